@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include <json/value.h>
+
+namespace Ketrun {
+
+// Writes a status or result document the way hosts read it: jsoncpp's stream
+// writer with its default settings, then one line feed.
+std::string SerializeDocument(const Json::Value& document);
+
+}  // namespace Ketrun

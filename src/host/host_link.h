@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "host/request_handler.h"
+#include "platform/message_queue.h"
+#include "platform/shared_memory.h"
+
+namespace Ketrun {
+
+// What the host link holds while the worker is linked to its host.
+struct HostLinkState {
+  Platform::ProcessHandle host_process = Platform::kNoProcess;
+  Platform::MappingHandle mapping = Platform::kNoMapping;
+  unsigned char* buffer_view = nullptr;
+  Platform::TimerId timer_id = 0;
+  RequestHandler request_handler = nullptr;
+};
+
+// The process-wide host link state.
+const HostLinkState& HostLink();
+
+// Opens the host process, maps the shared buffer, starts the host-check timer,
+// stores `handler` and posts the ready status. False (after undoing what it
+// did) when the worker cannot be linked.
+bool StartHostLink(RequestHandler handler);
+
+// Releases whatever StartHostLink acquired; safe in any state.
+void StopHostLink();
+
+// Writes the status document into the shared buffer and posts its length (or
+// -4 when it does not fit) to the host thread.
+void PostStatus(bool ok, const std::string& message);
+
+// The host-check timer's procedure: posts the quit message once the host
+// process has ended.
+void HostCheckTimerProc(Platform::TimerId timer, uint32_t tick_ms);
+
+}  // namespace Ketrun

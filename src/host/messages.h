@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Ketrun {
+
+// Thread messages between the host and the worker.
+constexpr uint32_t OcrRequestMessage = 2025;  // host -> worker, wParam: byte count
+constexpr uint32_t OcrStatusMessage = 2045;   // worker -> host, lParam: length or code
+constexpr uint32_t OcrResultMessage = 2046;   // worker -> host, lParam: length or 0
+
+// Negative lParam codes of OcrStatusMessage.
+constexpr int64_t kStatusHostProcessNotOpened = -1;
+constexpr int64_t kStatusMappingNotOpened = -2;
+constexpr int64_t kStatusViewNotMapped = -3;
+constexpr int64_t kStatusDocumentTooLarge = -4;
+
+}  // namespace Ketrun

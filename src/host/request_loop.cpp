@@ -1,0 +1,77 @@
+#include "host/request_loop.h"
+
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "host/host_link.h"
+#include "host/messages.h"
+#include "host/result_document.h"
+#include "main/flags.h"
+
+namespace Ketrun {
+
+namespace {
+
+// Runs the handler; an exception raised inside the image library or the
+// engine becomes a failure document instead of ending the worker.
+std::string ServeRequest(RequestHandler handler, const unsigned char* buffer, uint32_t count) {
+  std::vector<TextBox> boxes;
+  std::vector<std::string> texts;
+  try {
+    handler(buffer, count, boxes, texts);
+    return BuildResultDocument(boxes, texts);
+  } catch (const cv::Exception& e) {
+    return BuildFailureDocument("Image processing failed: " + e.err);
+  } catch (const std::bad_alloc&) {
+    return BuildFailureDocument("Out of memory");
+  } catch (const std::exception& e) {
+    return BuildFailureDocument(std::string("Request failed: ") + e.what());
+  } catch (...) {
+    return BuildFailureDocument("Request failed");
+  }
+}
+
+void ReplyToHost(const std::string& document) {
+  const HostLinkState& link = HostLink();
+  if (FLAGS_host_thread_id == 0 || link.buffer_view == nullptr) return;
+  int64_t length = 0;
+  if (!document.empty() && document.size() <= static_cast<size_t>(FLAGS_shared_buffer_size)) {
+    std::memcpy(link.buffer_view, document.data(), document.size());
+    length = static_cast<int64_t>(document.size());
+  }
+  Platform::PostThreadMessage(FLAGS_host_thread_id, OcrResultMessage,
+                              static_cast<uint64_t>(static_cast<int64_t>(FLAGS_engine_kind)),
+                              length);
+}
+
+// Messages that arrive through the queue from another process are taken only
+// from the host; anything else posted by a third process is dropped.
+bool FromHostOrSelf(const Platform::Message& message) {
+  return message.sender_pid == FLAGS_host_process_id ||
+         message.sender_pid == Platform::CurrentProcessId();
+}
+
+}  // namespace
+
+void RunRequestLoop() {
+  Platform::Message message;
+  while (Platform::GetMessage(message)) {
+    if (!FromHostOrSelf(message)) continue;
+    if (message.number == OcrRequestMessage) {
+      const HostLinkState& link = HostLink();
+      if (link.request_handler == nullptr) continue;
+      const auto count = static_cast<uint32_t>(message.wparam & 0xFFFFFFFFu);
+      ReplyToHost(ServeRequest(link.request_handler, link.buffer_view, count));
+      continue;
+    }
+    Platform::DispatchMessage(message);
+  }
+  StopHostLink();
+}
+
+}  // namespace Ketrun

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Ketrun {
+
+constexpr const char* kReadyMessage = "Ketrun process is ready";
+constexpr const char* kTimerFailedMessage = "Failed to create host check timer";
+
+// The serialised status document that reports the outcome of start-up.
+std::string BuildStatusDocument(bool ok, const std::string& message, int32_t engine,
+                                int32_t pid, int32_t tid);
+
+}  // namespace Ketrun

@@ -1,0 +1,252 @@
+#include "platform/message_queue.h"
+
+// Thread queues are Unix datagram sockets in the abstract namespace, one per
+// thread, named after the thread id: nothing lives in the file system, and the
+// kernel stamps every datagram with the sender's credentials (SO_PASSCRED).
+// A message is one datagram of kWireSize bytes (see wire_format.h).
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/posix/wire_format.h"
+
+namespace Ketrun::Platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Timer {
+  TimerId id;
+  uint32_t period_ms;
+  TimerProc proc;
+  Clock::time_point due;
+};
+
+struct ThreadQueue {
+  int fd = -1;
+  std::vector<Timer> timers;
+  TimerId next_timer_id = 1;
+  bool quit = false;
+  int quit_code = 0;
+};
+
+thread_local ThreadQueue queue;
+
+socklen_t QueueAddress(int32_t thread_id, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof(address));
+  address.sun_family = AF_UNIX;
+  const std::string name = QueueName(thread_id);
+  // Abstract namespace: a leading NUL byte, no terminator.
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+// The socket messages are sent from: the thread's own queue when it has one,
+// else one unbound socket for the whole process.
+int SendSocket() {
+  if (queue.fd >= 0) return queue.fd;
+  static const int process_socket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  return process_socket;
+}
+
+void CloseReceivedDescriptors(msghdr& header) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+      close(fd);
+    }
+  }
+}
+
+enum class Received { kMessage, kDropped, kNothing };
+
+// Takes one datagram if one is waiting. kMessage when it was a well-formed
+// message from a process of the same user; anything else is dropped.
+Received ReceiveOne(Message& message) {
+  unsigned char data[kWireSize + 1];
+  alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(16 * sizeof(int))];
+  iovec io{data, sizeof(data)};
+  msghdr header{};
+  header.msg_iov = &io;
+  header.msg_iovlen = 1;
+  header.msg_control = control;
+  header.msg_controllen = sizeof(control);
+
+  const ssize_t length = recvmsg(queue.fd, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  if (length < 0) return errno == EINTR ? Received::kDropped : Received::kNothing;
+  CloseReceivedDescriptors(header);
+
+  const ucred* credentials = nullptr;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
+      credentials = reinterpret_cast<const ucred*>(CMSG_DATA(c));
+    }
+  }
+  if (credentials == nullptr || credentials->uid != geteuid()) return Received::kDropped;
+  if ((header.msg_flags & MSG_TRUNC) != 0) return Received::kDropped;
+
+  WireMessage wire;
+  if (!DecodeWireMessage(data, static_cast<size_t>(length), wire)) return Received::kDropped;
+  message = Message{};
+  message.number = wire.number;
+  message.wparam = wire.wparam;
+  message.lparam = wire.lparam;
+  message.sender_pid = static_cast<int32_t>(credentials->pid);
+  return Received::kMessage;
+}
+
+Timer* DueTimer(Clock::time_point now) {
+  Timer* earliest = nullptr;
+  for (auto& timer : queue.timers) {
+    if (timer.due <= now && (earliest == nullptr || timer.due < earliest->due)) earliest = &timer;
+  }
+  return earliest;
+}
+
+int MillisecondsUntilNextTimer(Clock::time_point now) {
+  if (queue.timers.empty()) return -1;
+  Clock::time_point next = queue.timers.front().due;
+  for (const auto& timer : queue.timers) next = std::min(next, timer.due);
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+  return wait < 0 ? 0 : static_cast<int>(wait);
+}
+
+WaitResult Wait(Message& message, int timeout_ms, ProcessHandle watched) {
+  if (!CreateThreadQueue()) return WaitResult::kTimeout;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    if (queue.quit) {
+      queue.quit = false;
+      message = Message{};
+      message.wparam = static_cast<uint64_t>(queue.quit_code);
+      return WaitResult::kQuit;
+    }
+    const auto now = Clock::now();
+    // A due timer goes first, so that a stream of posted messages cannot
+    // hold its ticks back indefinitely. Its next tick is one period from now:
+    // missed ticks are not made up.
+    if (Timer* timer = DueTimer(now)) {
+      timer->due = now + std::chrono::milliseconds(timer->period_ms);
+      message = Message{};
+      message.number = kTimerMessage;
+      message.sender_pid = CurrentProcessId();
+      message.timer_proc = timer->proc;
+      message.timer_id = timer->id;
+      return WaitResult::kMessage;
+    }
+    Received received;
+    while ((received = ReceiveOne(message)) == Received::kDropped) {
+    }
+    if (received == Received::kMessage) return WaitResult::kMessage;
+    if (watched != kNoProcess && HasProcessEnded(watched)) return WaitResult::kProcessEnded;
+
+    int wait_ms = MillisecondsUntilNextTimer(now);
+    if (timeout_ms >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+      if (left <= 0) return WaitResult::kTimeout;
+      wait_ms = wait_ms < 0 ? static_cast<int>(left) : std::min<int>(wait_ms, static_cast<int>(left));
+    }
+    pollfd fds[2] = {{queue.fd, POLLIN, 0}, {static_cast<int>(watched), POLLIN, 0}};
+    poll(fds, watched != kNoProcess ? 2 : 1, wait_ms);
+  }
+}
+
+}  // namespace
+
+bool CreateThreadQueue() {
+  if (queue.fd >= 0) return true;
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int on = 1;
+  sockaddr_un address;
+  const socklen_t length = QueueAddress(CurrentThreadId(), address);
+  if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
+      bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    close(fd);
+    return false;
+  }
+  queue.fd = fd;
+  return true;
+}
+
+bool PostThreadMessage(int32_t thread_id, uint32_t number, uint64_t wparam, int64_t lparam) {
+  if (thread_id <= 0) return false;
+  const int fd = SendSocket();
+  if (fd < 0) return false;
+  sockaddr_un address;
+  const socklen_t length = QueueAddress(thread_id, address);
+  unsigned char data[kWireSize];
+  EncodeWireMessage(WireMessage{number, wparam, lparam}, data);
+  const ssize_t sent = sendto(fd, data, sizeof(data), MSG_DONTWAIT | MSG_NOSIGNAL,
+                              reinterpret_cast<const sockaddr*>(&address), length);
+  return sent == static_cast<ssize_t>(sizeof(data));
+}
+
+bool GetMessage(Message& message) {
+  for (;;) {
+    const WaitResult result = Wait(message, -1, kNoProcess);
+    if (result == WaitResult::kQuit) return false;
+    if (result == WaitResult::kMessage) return true;
+    if (queue.fd < 0) {
+      // Without a queue there is nothing to wait for but the quit message.
+      message = Message{};
+      return false;
+    }
+  }
+}
+
+WaitResult WaitForMessage(Message& message, int timeout_ms, ProcessHandle watched) {
+  return Wait(message, timeout_ms < 0 ? 0 : timeout_ms, watched);
+}
+
+void DispatchMessage(const Message& message) {
+  if (message.number == kTimerMessage && message.timer_proc != nullptr &&
+      message.sender_pid == CurrentProcessId()) {
+    // The timer may have been killed since its tick was taken.
+    for (const auto& timer : queue.timers) {
+      if (timer.id == message.timer_id) {
+        message.timer_proc(message.timer_id, static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                Clock::now().time_since_epoch()).count()));
+        return;
+      }
+    }
+  }
+}
+
+TimerId SetTimer(uint32_t period_ms, TimerProc proc) {
+  if (proc == nullptr || !CreateThreadQueue()) return 0;
+  const TimerId id = queue.next_timer_id++;
+  queue.timers.push_back(
+      Timer{id, period_ms, proc, Clock::now() + std::chrono::milliseconds(period_ms)});
+  return id;
+}
+
+void KillTimer(TimerId timer) {
+  for (auto it = queue.timers.begin(); it != queue.timers.end(); ++it) {
+    if (it->id == timer) {
+      queue.timers.erase(it);
+      return;
+    }
+  }
+}
+
+void PostQuitMessage(int exit_code) {
+  queue.quit = true;
+  queue.quit_code = exit_code;
+}
+
+}  // namespace Ketrun::Platform

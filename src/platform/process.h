@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Processes: identity of the current process and thread, watching another
+// process for its end, and (for hosts) starting and ending child processes.
+namespace Ketrun::Platform {
+
+// A handle on another process that can only tell whether it has ended.
+// Opaque to callers; kNoProcess when absent.
+using ProcessHandle = std::intptr_t;
+constexpr ProcessHandle kNoProcess = -1;
+
+int32_t CurrentProcessId();
+int32_t CurrentThreadId();
+
+// Opens process `pid` for waiting only, without waiting. Returns kNoProcess
+// when no such process exists (or it cannot be opened).
+ProcessHandle OpenProcessForWait(int32_t pid);
+
+// Zero-timeout check. A failed check counts as "still running".
+bool HasProcessEnded(ProcessHandle process);
+
+void CloseProcess(ProcessHandle process);
+
+// Host side: starts `path` with `args` (argv[1..]); the child's standard
+// output goes to `stdout_fd` when it is not -1. Returns the child's pid, or -1.
+int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
+                     int stdout_fd = -1);
+
+// Host side: waits up to `timeout_ms` (-1: forever) for child `pid` to end and
+// reaps it. Returns its exit code, 128 + signal when a signal ended it, or -1
+// when it has not ended in time (it is then left running).
+int WaitForChild(int32_t pid, int timeout_ms);
+
+// Host side: ends child `pid` at once.
+void KillChild(int32_t pid);
+
+}  // namespace Ketrun::Platform
