@@ -34,6 +34,7 @@ struct Timer {
 
 struct ThreadQueue {
   int fd = -1;
+  int32_t owner = 0;  // thread the socket is named after
   std::vector<Timer> timers;
   TimerId next_timer_id = 1;
   bool quit = false;
@@ -53,7 +54,17 @@ socklen_t QueueAddress(int32_t thread_id, sockaddr_un& address) {
 
 // The socket messages are sent from: the thread's own queue when it has one,
 // else one unbound socket for the whole process.
+// A child made by fork() inherits its parent's thread state; the queue there
+// belongs to the parent's thread and is let go.
+void ForgetInheritedQueue() {
+  if (queue.fd >= 0 && queue.owner != CurrentThreadId()) {
+    close(queue.fd);
+    queue = ThreadQueue{};
+  }
+}
+
 int SendSocket() {
+  ForgetInheritedQueue();
   if (queue.fd >= 0) return queue.fd;
   static const int process_socket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   return process_socket;
@@ -167,6 +178,7 @@ WaitResult Wait(Message& message, int timeout_ms, ProcessHandle watched) {
 }  // namespace
 
 bool CreateThreadQueue() {
+  ForgetInheritedQueue();
   if (queue.fd >= 0) return true;
   const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -179,6 +191,7 @@ bool CreateThreadQueue() {
     return false;
   }
   queue.fd = fd;
+  queue.owner = CurrentThreadId();
   return true;
 }
 
