@@ -18,16 +18,15 @@ int EdgeLength(const std::vector<int>& from, const std::vector<int>& to) {
 }  // namespace
 
 cv::Mat CropTextRegion(const cv::Mat& image, TextBox box) {
-  cv::Mat source = image.clone();
-
   const auto [min_x, max_x] = std::minmax({box[0][0], box[1][0], box[2][0], box[3][0]});
   const auto [min_y, max_y] = std::minmax({box[0][1], box[1][1], box[2][1], box[3][1]});
   if (max_x == min_x || max_y == min_y) {
     return cv::Mat();
   }
 
+  // The region is copied out, so nothing below can touch the caller's pixels.
   cv::Mat region;
-  source(cv::Rect(min_x, min_y, max_x - min_x, max_y - min_y)).copyTo(region);
+  image(cv::Rect(min_x, min_y, max_x - min_x, max_y - min_y)).copyTo(region);
 
   for (auto& corner : box) {
     corner[0] -= min_x;

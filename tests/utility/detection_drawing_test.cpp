@@ -1,0 +1,90 @@
+#include "utility/detection_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <opencv2/imgcodecs.hpp>
+
+namespace Ketrun {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kMessage[] = "The detection visualized image saved in ./ocr_vis.png\n";
+
+// Runs every test in a fresh working directory, where the drawing lands.
+class DrawTextBoxesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    std::string dir = testing::TempDir() + "ketrun_visXXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    dir_ = dir;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  // Draws, and returns what went to standard output.
+  static std::string Draw(const cv::Mat& image, const std::vector<TextBox>& boxes) {
+    testing::internal::CaptureStdout();
+    DrawTextBoxes(image, boxes);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  static cv::Mat ReadDrawing() { return cv::imread((fs::current_path() / "ocr_vis.png").string()); }
+
+  fs::path previous_;
+  fs::path dir_;
+};
+
+double MaxDifference(const cv::Mat& a, const cv::Mat& b) { return cv::norm(a, b, cv::NORM_INF); }
+
+TEST_F(DrawTextBoxesTest, WithoutBoxesWritesPlainCopy) {
+  const cv::Mat image(40, 60, CV_8UC3, cv::Scalar(1, 2, 3));
+
+  EXPECT_EQ(Draw(image, {}), kMessage);
+
+  const cv::Mat drawing = ReadDrawing();
+  ASSERT_EQ(drawing.size(), image.size());
+  EXPECT_EQ(MaxDifference(drawing, image), 0.0);
+}
+
+TEST_F(DrawTextBoxesTest, DrawsClosedGreenOutlineOnCopy) {
+  const cv::Mat image(64, 64, CV_8UC3, cv::Scalar::all(0));
+  const TextBox box = {{10, 10}, {50, 10}, {50, 30}, {10, 30}};
+
+  EXPECT_EQ(Draw(image, {box}), kMessage);
+
+  EXPECT_EQ(cv::countNonZero(image.reshape(1)), 0);
+  const cv::Mat drawing = ReadDrawing();
+  ASSERT_EQ(drawing.size(), image.size());
+  const cv::Vec3b green(0, 255, 0);
+  EXPECT_EQ(drawing.at<cv::Vec3b>(10, 30), green);  // top edge
+  EXPECT_EQ(drawing.at<cv::Vec3b>(20, 50), green);  // right edge
+  EXPECT_EQ(drawing.at<cv::Vec3b>(30, 30), green);  // bottom edge
+  EXPECT_EQ(drawing.at<cv::Vec3b>(20, 10), green);  // closing edge, p3 back to p0
+  EXPECT_EQ(drawing.at<cv::Vec3b>(20, 30), cv::Vec3b(0, 0, 0));  // inside stays untouched
+  EXPECT_EQ(drawing.at<cv::Vec3b>(20, 14), cv::Vec3b(0, 0, 0));  // 2 pixels thick only
+}
+
+TEST_F(DrawTextBoxesTest, SecondCallReplacesTheDrawing) {
+  const cv::Mat first(64, 64, CV_8UC3, cv::Scalar(9, 9, 9));
+  const cv::Mat second(32, 48, CV_8UC3, cv::Scalar(200, 100, 50));
+
+  Draw(first, {{{10, 10}, {50, 10}, {50, 30}, {10, 30}}});
+  Draw(second, {});
+
+  const cv::Mat drawing = ReadDrawing();
+  ASSERT_EQ(drawing.size(), second.size());
+  EXPECT_EQ(MaxDifference(drawing, second), 0.0);
+}
+
+}  // namespace
+}  // namespace Ketrun
