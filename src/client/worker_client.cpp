@@ -104,6 +104,7 @@ bool WorkerClient::Start() {
   if (status.kind == WorkerReply::Kind::kWorkerEnded) return Fail(EndedMessage());
 
   status_code_ = status.lparam;
+  status_engine_ = status.wparam;
   if (status.lparam > 0 && static_cast<uint64_t>(status.lparam) <= options_.buffer_size) {
     status_document_ = Read(static_cast<size_t>(status.lparam));
     worker_tid_ = DocumentInteger(status_document_, "tid", worker_tid_);

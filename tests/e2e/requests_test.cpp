@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host/messages.h"
+#include "platform/message_queue.h"
+#include "worker_harness.h"
+
+namespace Ketrun::Testing {
+namespace {
+
+class RequestsTest : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kBufferSize = 64 * 1024;
+  void SetUp() override { ASSERT_TRUE(worker_.Start()) << worker_.error(); }
+
+  // Posts a request whose buffer holds `bytes` and whose wParam is `wparam`;
+  // returns the reply's document.
+  std::string Request(const std::vector<unsigned char>& bytes, uint64_t wparam) {
+    worker_.Write(bytes.data(), bytes.size());
+    EXPECT_TRUE(worker_.Post(OcrRequestMessage, wparam));
+    const WorkerReply reply = worker_.Await(OcrResultMessage, 10000);
+    EXPECT_EQ(reply.kind, WorkerReply::Kind::kMessage);
+    return worker_.Read(static_cast<size_t>(reply.lparam));
+  }
+
+  WorkerClient worker_{Options({}, kBufferSize)};
+};
+
+TEST_F(RequestsTest, RequestsWithoutTextGetTheEmptyResult) {
+  const std::vector<unsigned char> sample = ReadBytes(SamplePath());
+  ASSERT_FALSE(sample.empty());
+  const std::vector<unsigned char> garbage(1000, 0xA7);
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    uint64_t wparam;
+  };
+  const Case cases[] = {
+      {"byte count 0", sample, 0},
+      {"bytes that are no image", garbage, garbage.size()},
+      {"half an image", sample, sample.size() / 2},
+      {"count above the buffer size", sample, kBufferSize + 1},
+      {"count 2^32 - 1", sample, 0xFFFFFFFFu},
+      {"high bits of wParam dropped", sample, (uint64_t{1} << 32) + sample.size()},
+      {"an image with no text found", sample, sample.size()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Request(c.bytes, c.wparam), kEmptyResultDocument) << c.what;
+}
+
+TEST_F(RequestsTest, OtherMessageNumbersGetNoReply) {
+  for (uint32_t number : {2024u, 2026u, 2045u, 2046u, 0x0113u, 0x0012u}) {
+    ASSERT_TRUE(worker_.Post(number, 0));
+  }
+  EXPECT_EQ(worker_.Await(OcrResultMessage, 500).kind, WorkerReply::Kind::kTimeout);
+  EXPECT_EQ(Request({}, 0), kEmptyResultDocument);
+}
+
+TEST_F(RequestsTest, RequestsFromAThirdProcessAreDropped) {
+  const int32_t worker_tid = worker_.worker_thread_id();
+  const pid_t third = fork();
+  if (third == 0) _exit(Platform::PostThreadMessage(worker_tid, OcrRequestMessage, 0, 0) ? 0 : 1);
+  int status = 0;
+  waitpid(third, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the third process's post went out";
+  EXPECT_EQ(worker_.Await(OcrResultMessage, 500).kind, WorkerReply::Kind::kTimeout);
+  EXPECT_EQ(Request({}, 0), kEmptyResultDocument);
+}
+
+TEST_F(RequestsTest, RecognizeThroughTheClient) {
+  std::string document;
+  ASSERT_TRUE(worker_.Recognize(ReadBytes(SamplePath()), document)) << worker_.error();
+  EXPECT_EQ(document, kEmptyResultDocument);
+  const std::vector<unsigned char> too_large(kBufferSize + 1, 0);
+  EXPECT_FALSE(worker_.Recognize(too_large, document));
+  EXPECT_NE(worker_.error().find("larger than the shared buffer"), std::string::npos);
+}
+
+TEST(Requests, WorkerDeathIsReportedAtOnce) {
+  WorkerClient worker(Options());
+  ASSERT_TRUE(worker.Start()) << worker.error();
+  kill(worker.worker_pid(), SIGKILL);
+  std::string document;
+  EXPECT_FALSE(worker.Recognize(ReadBytes(SamplePath()), document));
+  EXPECT_NE(worker.error().find("ended unexpectedly"), std::string::npos) << worker.error();
+}
+
+}  // namespace
+}  // namespace Ketrun::Testing
