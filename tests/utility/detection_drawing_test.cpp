@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -65,13 +66,21 @@ TEST_F(DrawTextBoxesTest, DrawsClosedGreenOutlineOnCopy) {
   EXPECT_EQ(cv::countNonZero(image.reshape(1)), 0);
   const cv::Mat drawing = ReadDrawing();
   ASSERT_EQ(drawing.size(), image.size());
+  // Row 20 crosses the left (closing, p3 back to p0) and the right edge,
+  // column 30 the top and the bottom edge; a 2-pixel line covers 3 pixels
+  // across its centre, everything else stays as it was.
   const cv::Vec3b green(0, 255, 0);
-  EXPECT_EQ(drawing.at<cv::Vec3b>(10, 30), green);  // top edge
-  EXPECT_EQ(drawing.at<cv::Vec3b>(20, 50), green);  // right edge
-  EXPECT_EQ(drawing.at<cv::Vec3b>(30, 30), green);  // bottom edge
-  EXPECT_EQ(drawing.at<cv::Vec3b>(20, 10), green);  // closing edge, p3 back to p0
-  EXPECT_EQ(drawing.at<cv::Vec3b>(20, 30), cv::Vec3b(0, 0, 0));  // inside stays untouched
-  EXPECT_EQ(drawing.at<cv::Vec3b>(20, 14), cv::Vec3b(0, 0, 0));  // 2 pixels thick only
+  std::vector<int> green_columns, green_rows;
+  for (int i = 0; i < 64; ++i) {
+    const cv::Vec3b on_row = drawing.at<cv::Vec3b>(20, i);
+    const cv::Vec3b on_column = drawing.at<cv::Vec3b>(i, 30);
+    if (on_row == green) green_columns.push_back(i);
+    else EXPECT_EQ(on_row, cv::Vec3b(0, 0, 0)) << "column " << i;
+    if (on_column == green) green_rows.push_back(i);
+    else EXPECT_EQ(on_column, cv::Vec3b(0, 0, 0)) << "row " << i;
+  }
+  EXPECT_EQ(green_columns, (std::vector<int>{9, 10, 11, 49, 50, 51}));
+  EXPECT_EQ(green_rows, (std::vector<int>{9, 10, 11, 29, 30, 31}));
 }
 
 TEST_F(DrawTextBoxesTest, SecondCallReplacesTheDrawing) {
