@@ -1,0 +1,59 @@
+#include "ocr/classifier.h"
+
+#include <opencv2/core.hpp>
+
+#include "ocr/model_run.h"
+#include "ocr/predictor_config.h"
+
+namespace Ketrun {
+
+Classifier::Classifier(const std::string& model_dir, bool use_gpu_, int gpu_id_, int gpu_mem_,
+                       int cpu_threads_, bool enable_mkldnn_, double cls_thresh_,
+                       bool use_tensorrt_, const std::string& precision_)
+    : use_gpu(use_gpu_),
+      gpu_id(gpu_id_),
+      gpu_mem(gpu_mem_),
+      cpu_threads(cpu_threads_),
+      enable_mkldnn(enable_mkldnn_),
+      cls_thresh(cls_thresh_),
+      use_tensorrt(use_tensorrt_),
+      precision(precision_) {
+  LoadPredictor(model_dir);
+}
+
+void Classifier::LoadPredictor(const std::string& model_dir) {
+  PredictorSettings settings{use_gpu, gpu_id, gpu_mem, cpu_threads, enable_mkldnn, use_tensorrt,
+                             precision};
+  predictor = CreateModelPredictor(ModelKind::kClassifier, model_dir, settings);
+}
+
+bool IsTurned(const std::vector<float>& scores, double cls_thresh) {
+  size_t label = 0;
+  float score = 0.0f;
+  for (size_t i = 0; i < scores.size(); ++i) {
+    if (scores[i] > score) {
+      score = scores[i];
+      label = i;
+    }
+  }
+  return label % 2 == 1 && static_cast<double>(score) > cls_thresh;
+}
+
+cv::Mat Classifier::Classify(const cv::Mat& image) {
+  cv::Mat result = image.clone();
+  if (image.empty()) return result;
+
+  cv::Mat resized;
+  resizer.Apply(image, resized, {3, 48, 192});
+  normalizer.Apply(resized, norm_mean, norm_scale, scale_to_unit);
+  std::vector<float> input(3 * static_cast<size_t>(resized.rows) * resized.cols, 0.0f);
+  permuter.Apply(resized, input.data());
+
+  std::vector<float> output;
+  std::vector<int> shape;
+  RunModel(*predictor, input, resized.rows, resized.cols, output, shape);
+  if (IsTurned(output, cls_thresh)) cv::rotate(result, result, cv::ROTATE_180);
+  return result;
+}
+
+}  // namespace Ketrun

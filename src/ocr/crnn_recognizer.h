@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "inference/inference_api.h"
+#include "preprocess/crnn_resize_img.h"
+#include "preprocess/normalize.h"
+#include "preprocess/permute.h"
+
+namespace Ketrun {
+
+// Reads the text of one upright line image.
+class CRNNRecognizer {
+ public:
+  // Ends the process when the dictionary cannot be opened.
+  CRNNRecognizer(const std::string& model_dir, bool use_gpu, int gpu_id, int gpu_mem,
+                 int cpu_threads, bool enable_mkldnn, const std::string& label_path,
+                 bool use_tensorrt, const std::string& precision);
+
+  // Appends exactly one string, the text of `image` (possibly empty), to `texts`.
+  void Recognize(const cv::Mat& image, std::vector<std::string>& texts);
+
+  // Loads the model; throws paddle_infer::InferenceError when it cannot.
+  void LoadPredictor(const std::string& model_dir);
+
+  std::shared_ptr<paddle_infer::Predictor> predictor;
+  bool use_gpu = false;
+  int gpu_id = 0;
+  int gpu_mem = 4000;
+  int cpu_threads = 4;
+  bool enable_mkldnn = false;
+  // Class index to string: "#" (the blank), the dictionary's entries, " ".
+  std::vector<std::string> char_list;
+  std::vector<float> norm_mean = {0.5f, 0.5f, 0.5f};
+  std::vector<float> norm_scale = {2.0f, 2.0f, 2.0f};
+  bool scale_to_unit = true;
+  bool use_tensorrt = false;
+  std::string precision = "fp32";
+
+  CrnnResizeImg resizer;
+  Normalize normalizer;
+  Permute permuter;
+};
+
+// Greedy decoding of T x M class scores: the best class of every step (first
+// of equals), blanks (class 0) dropped, repeats collapsed unless a blank or
+// another class stands between them. Classes beyond `char_list` give nothing.
+std::string DecodeGreedy(const float* scores, int steps, int classes,
+                         const std::vector<std::string>& char_list);
+
+}  // namespace Ketrun
