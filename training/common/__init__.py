@@ -1,0 +1,1 @@
+"""Shared pieces of the training code: dictionary v1, fonts, text sources."""

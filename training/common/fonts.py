@@ -1,0 +1,114 @@
+"""Font discovery for synthetic text: the installed outline fonts usable for Latin text.
+
+A font is usable when its character map covers all of printable ASCII. Coverage is read
+with fontTools and cached (training/cache/fonts.json, keyed by path, size and mtime).
+"""
+import json
+import os
+
+FONT_DIRS = ("/usr/share/fonts",)
+_EXT = (".ttf", ".otf", ".ttc")
+_CACHE = os.path.join(os.path.dirname(__file__), "..", "cache", "fonts.json")
+_ASCII = frozenset(range(0x21, 0x7F))
+# Fonts whose glyphs are not letters although they map ASCII code points.
+_SKIP_WORDS = ("symbol", "dingbat", "emoji", "awesome", "icons", "math", "music", "braille",
+               "ancient", "cursor", "keyboard", "smallcaps", "small caps", "d050000l", "standard symbols", "z003", "musica", "kacst")
+
+_info = None
+
+
+def _scan_font(path):
+    from fontTools.ttLib import TTFont
+    try:
+        f = TTFont(path, fontNumber=0, lazy=True)
+        cmap = f.getBestCmap() or {}
+        name = f["name"]
+        family = name.getDebugName(16) or name.getDebugName(1) or os.path.basename(path)
+        style = name.getDebugName(17) or name.getDebugName(2) or ""
+        mono = bool(f["post"].isFixedPitch) if "post" in f else False
+        has_outlines = any(t in f for t in ("glyf", "CFF ", "CFF2"))
+        f.close()
+    except Exception:
+        return None
+    return {"family": family, "style": style, "mono": mono, "outlines": has_outlines,
+            "cmap": sorted(cmap)}
+
+
+def _load():
+    global _info
+    if _info is not None:
+        return _info
+    cache = {}
+    if os.path.exists(_CACHE):
+        try:
+            with open(_CACHE) as f:
+                cache = json.load(f)
+        except Exception:
+            cache = {}
+    info, dirty = {}, False
+    for d in FONT_DIRS:
+        for root, _, files in os.walk(d):
+            for fn in sorted(files):
+                if not fn.lower().endswith(_EXT):
+                    continue
+                p = os.path.join(root, fn)
+                st = os.stat(p)
+                key = "%s|%d|%d" % (p, st.st_size, int(st.st_mtime))
+                if key not in cache:
+                    cache[key] = _scan_font(p)
+                    dirty = True
+                if cache[key] is not None:
+                    info[p] = cache[key]
+    if dirty:
+        os.makedirs(os.path.dirname(_CACHE), exist_ok=True)
+        with open(_CACHE, "w") as f:
+            json.dump(cache, f)
+    _info = info
+    return info
+
+
+def _usable(path, meta):
+    if not meta["outlines"]:
+        return False
+    low = (path + " " + meta["family"]).lower()
+    if any(w in low for w in _SKIP_WORDS):
+        return False
+    return _ASCII.issubset(meta["cmap"])
+
+
+def list_fonts():
+    """Paths (sorted) of the installed fonts usable for Latin text."""
+    return sorted(p for p, m in _load().items() if _usable(p, m))
+
+
+def coverage(path):
+    """Set of the code points that the font at path maps to a glyph."""
+    return frozenset(_load()[path]["cmap"])
+
+
+def covers(path, text):
+    cov = coverage(path)
+    return all(ord(c) in cov for c in text if c != " ")
+
+
+def family(path):
+    return _load()[path]["family"]
+
+
+def is_mono(path):
+    return _load()[path]["mono"]
+
+
+def by_family():
+    """{family name: [paths]} for the usable fonts, so that samplers can weight families equally."""
+    out = {}
+    for p in list_fonts():
+        out.setdefault(family(p), []).append(p)
+    return out
+
+
+if __name__ == "__main__":
+    fams = by_family()
+    print(len(list_fonts()), "fonts in", len(fams), "families")
+    for k in sorted(fams):
+        print("  %-40s %d" % (k, len(fams[k])))
