@@ -43,10 +43,17 @@ TEST_F(RequestsTest, RequestsWithoutTextGetTheEmptyResult) {
       {"half an image", sample, sample.size() / 2},
       {"count above the buffer size", sample, kBufferSize + 1},
       {"count 2^32 - 1", sample, 0xFFFFFFFFu},
-      {"high bits of wParam dropped", sample, (uint64_t{1} << 32) + sample.size()},
-      {"an image with no text found", sample, sample.size()},
   };
   for (const auto& c : cases) EXPECT_EQ(Request(c.bytes, c.wparam), kEmptyResultDocument) << c.what;
+  const std::vector<unsigned char> blank = BlankPng();
+  EXPECT_EQ(Request(blank, blank.size()), kEmptyResultDocument) << "an image without text";
+}
+
+TEST_F(RequestsTest, OnlyTheLow32BitsOfWParamCount) {
+  const std::vector<unsigned char> lines = TwoLinePng();
+  const std::string document = Request(lines, (uint64_t{1} << 32) + lines.size());
+  EXPECT_NE(document.find("\"errorCode\" : 0,"), std::string::npos) << document;
+  EXPECT_NE(document.find("\"text\" : \"R GB\""), std::string::npos) << document;
 }
 
 TEST_F(RequestsTest, OtherMessageNumbersGetNoReply) {
@@ -70,7 +77,7 @@ TEST_F(RequestsTest, RequestsFromAThirdProcessAreDropped) {
 
 TEST_F(RequestsTest, RecognizeThroughTheClient) {
   std::string document;
-  ASSERT_TRUE(worker_.Recognize(ReadBytes(SamplePath()), document)) << worker_.error();
+  ASSERT_TRUE(worker_.Recognize(BlankPng(), document)) << worker_.error();
   EXPECT_EQ(document, kEmptyResultDocument);
   const std::vector<unsigned char> too_large(kBufferSize + 1, 0);
   EXPECT_FALSE(worker_.Recognize(too_large, document));

@@ -11,8 +11,19 @@ std::string WorkerPath();
 std::string CliPath();
 std::string SamplePath();
 
-// Client options for the worker under test, with `flags` passed through.
+// Client options for the worker under test, running the tiny test models of
+// tests/data/models, with `flags` passed through after them.
 WorkerOptions Options(std::vector<std::string> flags = {}, uint32_t buffer_size = 1 << 20);
+
+// The test models' flags.
+std::vector<std::string> TestModelFlags();
+
+// PNG bytes of a white image, in which the test models find nothing.
+std::vector<unsigned char> BlankPng();
+
+// PNG bytes of a page whose lines the test models read as "R GB" (upper, at
+// x 40..160, y 20..40) and "B" (lower, x 150..180, y 90..110).
+std::vector<unsigned char> TwoLinePng();
 
 // True when no message reaches this thread within `ms`.
 bool NothingArrives(int ms);

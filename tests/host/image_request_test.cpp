@@ -17,7 +17,13 @@ std::vector<unsigned char> EncodedImage() {
 
 class HandleImageRequestTest : public ::testing::Test {
  protected:
-  void SetUp() override { FLAGS_shared_buffer_size = 4096; }
+  void SetUp() override {
+    FLAGS_shared_buffer_size = 4096;
+    const std::string models = std::string(KETRUN_SOURCE_DIR) + "/tests/data/models";
+    FLAGS_det_model_dir = models + "/det";
+    FLAGS_rec_model_dir = models + "/rec";
+    FLAGS_char_list_file = models + "/keys.txt";
+  }
   std::vector<TextBox> boxes;
   std::vector<std::string> texts;
 };
