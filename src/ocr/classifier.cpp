@@ -45,9 +45,8 @@ cv::Mat Classifier::Classify(const cv::Mat& image) {
 
   cv::Mat resized;
   resizer.Apply(image, resized, {3, 48, 192});
-  normalizer.Apply(resized, norm_mean, norm_scale, scale_to_unit);
-  std::vector<float> input(3 * static_cast<size_t>(resized.rows) * resized.cols, 0.0f);
-  permuter.Apply(resized, input.data());
+  const std::vector<float> input =
+      MakeModelInput(resized, normalizer, permuter, norm_mean, norm_scale, scale_to_unit);
 
   std::vector<float> output;
   std::vector<int> shape;

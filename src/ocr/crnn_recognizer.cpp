@@ -58,9 +58,8 @@ void CRNNRecognizer::Recognize(const cv::Mat& image, std::vector<std::string>& t
 
   cv::Mat resized;
   resizer.Apply(line, resized, ratio, {3, 32, 320});
-  normalizer.Apply(resized, norm_mean, norm_scale, scale_to_unit);
-  std::vector<float> input(3 * static_cast<size_t>(resized.rows) * resized.cols, 0.0f);
-  permuter.Apply(resized, input.data());
+  const std::vector<float> input =
+      MakeModelInput(resized, normalizer, permuter, norm_mean, norm_scale, scale_to_unit);
 
   std::vector<float> output;
   std::vector<int> shape;

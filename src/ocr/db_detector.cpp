@@ -60,9 +60,8 @@ void DBDetector::Detect(const cv::Mat& image, std::vector<TextBox>& boxes) {
   float ratio_h = 0.0f;
   float ratio_w = 0.0f;
   resizer.Apply(image, resized, max_side_len, ratio_h, ratio_w);
-  normalizer.Apply(resized, norm_mean, norm_scale, scale_to_unit);
-  std::vector<float> input(3 * static_cast<size_t>(resized.rows) * resized.cols, 0.0f);
-  permuter.Apply(resized, input.data());
+  const std::vector<float> input =
+      MakeModelInput(resized, normalizer, permuter, norm_mean, norm_scale, scale_to_unit);
 
   std::vector<float> output;
   std::vector<int> shape;

@@ -5,6 +5,15 @@
 
 namespace Ketrun {
 
+std::vector<float> MakeModelInput(cv::Mat& resized, Normalize& normalizer, Permute& permuter,
+                                  const std::vector<float>& mean, const std::vector<float>& scale,
+                                  bool scale_to_unit) {
+  normalizer.Apply(resized, mean, scale, scale_to_unit);
+  std::vector<float> input(3 * static_cast<size_t>(resized.rows) * resized.cols, 0.0f);
+  permuter.Apply(resized, input.data());
+  return input;
+}
+
 void RunModel(paddle_infer::Predictor& predictor, const std::vector<float>& input, int rows,
               int cols, std::vector<float>& output, std::vector<int>& shape) {
   const auto input_names = predictor.GetInputNames();
