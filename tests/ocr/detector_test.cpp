@@ -92,5 +92,14 @@ TEST(Detector, BlankImageGivesNoBoxes) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST(Detector, OutputWithoutAMapGivesNoBoxes) {
+  // The test classifier's output is 1 x 2: no H x W map in it.
+  DBDetector detector(Testing::ModelDir("cls"), false, 0, 4000, 1, true, 4096, 0.3, 0.5, 1.6, false,
+                      false, false, "fp32");
+  std::vector<TextBox> boxes = {{{1, 1}, {2, 1}, {2, 2}, {1, 2}}};
+  detector.Detect(Testing::Page(96, 64, {{10, 10, {Testing::kBlack}}}), boxes);
+  EXPECT_TRUE(boxes.empty());
+}
+
 }  // namespace
 }  // namespace Ketrun
