@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""Accuracy and speed of Ketrun beside Tesseract on the same images, in one run.
+
+  /usr/bin/python3 bench/evaluate.py --eval ../shared/eval [--out /tmp/ketrun-eval]
+                                     [--split public] [--skip-tesseract]
+
+Ketrun: predictions from `ketrun-ocr --output`, scored with the evaluation
+set's scorer; speed from `ketrun-bench` at one thread and at the default
+thread count. Tesseract: the evaluation set's runner at psm 11 and psm 3, one
+thread and default threads. Prints a Markdown table and writes summary.json.
+"""
+import argparse, glob, json, os, subprocess, sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BIN = os.path.join(ROOT, "build", "bin")
+SUBSETS = ["clean", "degraded", "photo", "cjk"]
+
+
+def run(cmd, **kw):
+    print("+", " ".join(cmd), file=sys.stderr, flush=True)
+    return subprocess.run(cmd, check=True, **kw)
+
+
+def ketrun(a, images, out):
+    preds = os.path.join(out, "preds", "ketrun")
+    os.makedirs(preds, exist_ok=True)
+    run([os.path.join(BIN, "ketrun-ocr"), "--output", preds] + a.flags + images)
+    scores = os.path.join(out, "ketrun-scores.json")
+    run(["/usr/bin/python3", os.path.join(a.eval, "score.py"), preds, "--gt",
+         os.path.join(a.eval, "data", a.split), "--out", scores], stdout=subprocess.DEVNULL)
+    speed = {}
+    for threads in ["1", "default"]:
+        report = os.path.join(out, f"ketrun-bench-t{threads}.json")
+        flags = a.flags + ([] if threads == "default" else ["--cpu_threads=1"])
+        run([os.path.join(BIN, "ketrun-bench"), f"--images={os.path.join(a.eval, 'data', a.split, 'images')}",
+             f"--json={report}"] + flags, stdout=subprocess.DEVNULL)
+        speed[threads] = json.load(open(report))
+    return json.load(open(scores)), speed
+
+
+def tesseract(a, out):
+    results = {}
+    for psm in [11, 3]:
+        for threads in ["1", "default"]:
+            name = f"tesseract-psm{psm}-t{threads}"
+            run(["/usr/bin/python3", os.path.join(a.eval, "run_tesseract.py"), "--split", a.split,
+                 "--psm", str(psm), "--threads", threads, "--data", os.path.join(a.eval, "data"),
+                 "--results", out, "--name", name], stderr=subprocess.DEVNULL)
+            results[name] = json.load(open(os.path.join(out, f"{name}-{a.split}.json")))
+    return results
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--eval", required=True)
+    ap.add_argument("--out", default="/tmp/ketrun-eval")
+    ap.add_argument("--split", default="public")
+    ap.add_argument("--skip-tesseract", action="store_true")
+    ap.add_argument("flags", nargs="*", help="worker flags, e.g. --use_angle_cls")
+    a = ap.parse_args()
+    os.makedirs(a.out, exist_ok=True)
+    images = sorted(glob.glob(os.path.join(a.eval, "data", a.split, "images", "*")))
+    k_scores, k_speed = ketrun(a, images, a.out)
+    tess = {} if a.skip_tesseract else tesseract(a, a.out)
+
+    rows = [("Ketrun", k_scores["scores"] if "scores" in k_scores else k_scores,
+             k_speed["1"]["median_request_ms"] / 1000, k_speed["default"]["median_request_ms"] / 1000)]
+    for name, r in tess.items():
+        rows.append((name, r["scores"], r["timing"]["overall"]["wall_median_s"], None))
+    print("| engine | " + " | ".join(f"{s} F1 / CER / page CER" for s in SUBSETS) + " | median s/image |")
+    print("|---|" + "---|" * (len(SUBSETS) + 1))
+    for name, scores, t1, tdef in rows:
+        cells = []
+        for s in SUBSETS:
+            v = scores.get(f"subset:{s}")
+            cells.append(f"{v['f1']:.3f} / {v['cer']:.3f} / {v['page_cer']:.3f}" if v else "-")
+        speed = f"{t1:.3f}" + (f" (default threads {tdef:.3f})" if tdef is not None else "")
+        print(f"| {name} | " + " | ".join(cells) + f" | {speed} |")
+    summary = dict(ketrun=dict(scores=k_scores.get("scores", k_scores), speed=k_speed),
+                   tesseract={n: dict(scores=r["scores"], timing=r["timing"]) for n, r in tess.items()})
+    json.dump(summary, open(os.path.join(a.out, "summary.json"), "w"), indent=1)
+
+
+if __name__ == "__main__":
+    main()
