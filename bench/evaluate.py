@@ -63,7 +63,8 @@ def main():
     k_scores, k_speed = ketrun(a, images, a.out)
     tess = {} if a.skip_tesseract else tesseract(a, a.out)
 
-    rows = [("Ketrun", k_scores["scores"] if "scores" in k_scores else k_scores,
+    k_groups = k_scores.get("groups", k_scores.get("scores", {}))
+    rows = [("Ketrun", k_groups,
              k_speed["1"]["median_request_ms"] / 1000, k_speed["default"]["median_request_ms"] / 1000)]
     for name, r in tess.items():
         rows.append((name, r["scores"], r["timing"]["overall"]["wall_median_s"], None))
@@ -76,7 +77,7 @@ def main():
             cells.append(f"{v['f1']:.3f} / {v['cer']:.3f} / {v['page_cer']:.3f}" if v else "-")
         speed = f"{t1:.3f}" + (f" (default threads {tdef:.3f})" if tdef is not None else "")
         print(f"| {name} | " + " | ".join(cells) + f" | {speed} |")
-    summary = dict(ketrun=dict(scores=k_scores.get("scores", k_scores), speed=k_speed),
+    summary = dict(ketrun=dict(scores=k_groups, speed=k_speed),
                    tesseract={n: dict(scores=r["scores"], timing=r["timing"]) for n, r in tess.items()})
     json.dump(summary, open(os.path.join(a.out, "summary.json"), "w"), indent=1)
 
