@@ -1,9 +1,13 @@
 // ketrun-ocr: runs one worker for all the images named on the command line and
 // prints each result document, or writes it to DIR/<image file stem>.json.
 
-#include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -97,6 +101,10 @@ bool WriteFile(const fs::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The documents go out byte for byte, without line-feed translation.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   Arguments args;
   const int parsed = ParseArguments(argc, argv, args);
   if (parsed != 0) return parsed < 0 ? 0 : parsed;
@@ -132,7 +140,7 @@ int main(int argc, char** argv) {
   options.worker_path = args.worker_path;
   options.worker_flags = args.worker_flags;
   options.buffer_size = static_cast<uint32_t>(std::max(kMinimumBufferSize, largest));
-  options.worker_stdout_fd = STDERR_FILENO;  // keep standard output for the documents
+  options.worker_stdout_fd = fileno(stderr);  // keep standard output for the documents
   Ketrun::WorkerClient worker(options);
   if (!worker.Start()) {
     std::cerr << "ketrun-ocr: " << worker.error() << "\n";

@@ -44,7 +44,11 @@ int32_t DocumentInteger(const std::string& document, const std::string& key, int
 
 WorkerClient::WorkerClient(WorkerOptions options) : options_(std::move(options)) {
   if (options_.worker_path.empty()) {
+#ifdef _WIN32
+    options_.worker_path = Platform::ExecutableDirectory() + "ketrun-worker.exe";
+#else
     options_.worker_path = Platform::ExecutableDirectory() + "ketrun-worker";
+#endif
   }
 }
 
@@ -91,10 +95,12 @@ bool WorkerClient::Start() {
       "--shared_buffer_size=" + std::to_string(options_.buffer_size)};
   args.insert(args.end(), options_.worker_flags.begin(), options_.worker_flags.end());
 
-  worker_pid_ = Platform::SpawnProcess(options_.worker_path, args, options_.worker_stdout_fd);
+  // The queue of this thread exists already: the worker's first post cannot
+  // be lost.
+  worker_pid_ = Platform::SpawnProcess(options_.worker_path, args, options_.worker_stdout_fd,
+                                       &worker_tid_);
   if (worker_pid_ <= 0) return Fail("cannot start the worker " + options_.worker_path);
   worker_ = Platform::OpenProcessForWait(worker_pid_);
-  worker_tid_ = worker_pid_;  // a process's main thread bears its pid
 
   const WorkerReply status = Await(OcrStatusMessage, options_.start_timeout_ms);
   // The worker has opened the buffer (or given up); its name is no longer needed.
@@ -148,8 +154,10 @@ WorkerReply WorkerClient::Await(uint32_t number, int timeout_ms) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     switch (Platform::WaitForMessage(message, std::max<int>(0, static_cast<int>(left.count())), worker_)) {
       case Platform::WaitResult::kMessage:
-        // Only the worker's own messages of the awaited kind count.
-        if (message.sender_pid != worker_pid_ || message.number != number) continue;
+        // Only the worker's own messages of the awaited kind count (where the
+        // system tells who posted a message).
+        if (Platform::MessageSendersVerified() && message.sender_pid != worker_pid_) continue;
+        if (message.number != number) continue;
         return WorkerReply{WorkerReply::Kind::kMessage, message.wparam, message.lparam};
       case Platform::WaitResult::kProcessEnded:
         return WorkerReply{WorkerReply::Kind::kWorkerEnded};

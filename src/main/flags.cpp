@@ -1,9 +1,16 @@
 #include "main/flags.h"
 
+#include <string>
+
 #include "platform/executable.h"
 
 // Defaults that depend on where the executable lies, computed during static
 // initialisation, before main runs.
+namespace {
+// "models/" on Linux, "models\\" on Windows.
+const std::string kModels = std::string("models") + Ketrun::Platform::kPathSeparator;
+}  // namespace
+
 DEFINE_bool(use_gpu, false, "Infering with GPU or CPU.");
 DEFINE_int32(gpu_id, 0, "Device id of GPU to execute.");
 DEFINE_int32(gpu_mem, 4000, "GPU id when infering with GPU.");
@@ -14,7 +21,7 @@ DEFINE_string(precision, "fp32", "Precision be one of fp32/fp16/int8");
 DEFINE_bool(benchmark, false, "Whether use benchmark.");
 DEFINE_string(save_log_path, "./log_output/", "Save benchmark log path.");
 DEFINE_string(image_dir, "", "Dir of input image.");
-DEFINE_string(det_model_dir, Ketrun::Platform::ExecutableDirectory() + "models/det",
+DEFINE_string(det_model_dir, Ketrun::Platform::ExecutableDirectory() + kModels + "det",
               "Path of det inference model.");
 DEFINE_int32(max_side_len, 4096, "max_side_len of input image.");
 DEFINE_double(det_db_thresh, 0.3, "Threshold of det_db_thresh.");
@@ -23,10 +30,10 @@ DEFINE_double(det_db_unclip_ratio, 1.6, "Threshold of det_db_unclip_ratio.");
 DEFINE_bool(use_polygon_score, false, "Whether use polygon score.");
 DEFINE_bool(visualize, false, "Whether show the detection results.");
 DEFINE_bool(use_angle_cls, false, "Whether use use_angle_cls.");
-DEFINE_string(cls_model_dir, Ketrun::Platform::ExecutableDirectory() + "models/cls",
+DEFINE_string(cls_model_dir, Ketrun::Platform::ExecutableDirectory() + kModels + "cls",
               "Path of cls inference model.");
 DEFINE_double(cls_thresh, 0.9, "Threshold of cls_thresh.");
-DEFINE_string(rec_model_dir, Ketrun::Platform::ExecutableDirectory() + "models/rec",
+DEFINE_string(rec_model_dir, Ketrun::Platform::ExecutableDirectory() + kModels + "rec",
               "Path of rec inference model.");
 DEFINE_int32(rec_batch_num, 1, "rec_batch_num.");
 DEFINE_string(char_list_file, Ketrun::Platform::ExecutableDirectory() + "ketrun_keys_v1.txt",

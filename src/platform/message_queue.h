@@ -18,7 +18,10 @@ struct Message {
   uint64_t wparam = 0;
   int64_t lparam = 0;
   // Process that posted the message, as verified by the system. For timer
-  // messages, the current process.
+  // messages, the current process. Where the system does not tell the sender
+  // of a thread message (Windows: see MessageSendersVerified), the current
+  // process: the message was delivered to this process's queue, and that is
+  // all that is known of it.
   int32_t sender_pid = 0;
   // Set on timer messages: the procedure DispatchMessage calls.
   TimerProc timer_proc = nullptr;
@@ -26,6 +29,12 @@ struct Message {
 };
 
 constexpr uint32_t kTimerMessage = 0x0113;
+
+// True when sender_pid names the process that posted a message (Linux: the
+// kernel's credentials of the datagram). False on Windows, where a thread
+// message carries no sender and any process of the same desktop session and
+// of no lower integrity level can post to any thread.
+bool MessageSendersVerified();
 
 // Creates the calling thread's queue if it has none. False when it cannot.
 bool CreateThreadQueue();

@@ -26,14 +26,22 @@ bool HasProcessEnded(ProcessHandle process);
 void CloseProcess(ProcessHandle process);
 
 // Host side: starts `path` with `args` (argv[1..]); the child's standard
-// output goes to `stdout_fd` when it is not -1. Returns the child's pid, or -1.
+// output goes to `stdout_fd` (a C runtime file descriptor) when it is not -1.
+// Returns the child's pid, or -1. `main_thread_id`, when given, receives the id
+// of the child's main thread (on Linux the pid itself; on Windows its own id).
 int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
-                     int stdout_fd = -1);
+                     int stdout_fd = -1, int32_t* main_thread_id = nullptr);
 
 // Host side: waits up to `timeout_ms` (-1: forever) for child `pid` to end and
 // reaps it. Returns its exit code, 128 + signal when a signal ended it, or -1
-// when it has not ended in time (it is then left running).
+// when it has not ended in time (it is then left running). On Windows the
+// exit code is the full 32-bit one, and a process not started by
+// SpawnProcess can be waited for too.
 int WaitForChild(int32_t pid, int timeout_ms);
+
+// Exit code of a child ended by KillChild (128 + SIGKILL on Linux; on Windows
+// the code TerminateProcess is given).
+constexpr int kKilledExitCode = 128 + 9;
 
 // Host side: ends child `pid` at once.
 void KillChild(int32_t pid);

@@ -177,6 +177,8 @@ WaitResult Wait(Message& message, int timeout_ms, ProcessHandle watched) {
 
 }  // namespace
 
+bool MessageSendersVerified() { return true; }
+
 bool CreateThreadQueue() {
   ForgetInheritedQueue();
   if (queue.fd >= 0) return true;

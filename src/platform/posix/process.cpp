@@ -41,7 +41,7 @@ void CloseProcess(ProcessHandle process) {
 }
 
 int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
-                     int stdout_fd) {
+                     int stdout_fd, int32_t* main_thread_id) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -53,7 +53,9 @@ int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& ar
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? static_cast<int32_t>(pid) : -1;
+  if (rc != 0) return -1;
+  if (main_thread_id != nullptr) *main_thread_id = static_cast<int32_t>(pid);
+  return static_cast<int32_t>(pid);
 }
 
 int WaitForChild(int32_t pid, int timeout_ms) {
