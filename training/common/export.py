@@ -1,0 +1,102 @@
+"""ONNX export in the form OpenCV 4.6 DNN runs correctly, and the check against PyTorch.
+
+Opset 14, batch 1, no dynamic axes, constant folding; Identity nodes that constant folding
+leaves behind (OpenCV cannot import them) are removed. The file is written as
+<dir>/inference.pdmodel next to an empty <dir>/inference.pdiparams.
+"""
+import os
+
+import cv2
+import numpy as np
+import onnx
+import torch
+
+
+def _strip_identity(model):
+    g = model.graph
+    outputs = {o.name for o in g.output}
+    inits = {i.name: i for i in g.initializer}
+    rename = {}
+    keep = []
+    for n in g.node:
+        if n.op_type == "Identity" and n.output[0] not in outputs:
+            rename[n.output[0]] = n.input[0]
+        else:
+            keep.append(n)
+
+    def resolve(x):
+        while x in rename:
+            x = rename[x]
+        return x
+
+    for n in keep:
+        for i, x in enumerate(n.input):
+            n.input[i] = resolve(x)
+    del g.node[:]
+    g.node.extend(keep)
+    del inits
+    return model
+
+
+def export(model, dummy, out_dir):
+    os.makedirs(out_dir, exist_ok=True)
+    path = os.path.join(out_dir, "inference.pdmodel")
+    tmp = path + ".tmp.onnx"
+    model = model.eval()
+    torch.onnx.export(model, dummy, tmp, opset_version=14, do_constant_folding=True,
+                      input_names=["x"], output_names=["y"])
+    m = _strip_identity(onnx.load(tmp))
+    onnx.checker.check_model(m)
+    onnx.save(m, path)
+    os.remove(tmp)
+    open(os.path.join(out_dir, "inference.pdiparams"), "wb").close()
+    return path
+
+
+def check_cv(model, path, shapes, tol=1e-4, seed=0):
+    """Run one loaded cv2.dnn net over the input shapes, in order, against PyTorch."""
+    net = cv2.dnn.readNetFromONNX(path)
+    rng = np.random.default_rng(seed)
+    worst = 0.0
+    for shp in shapes:
+        x = rng.uniform(-1, 1, shp).astype(np.float32)
+        net.setInput(x)
+        y = net.forward()
+        with torch.no_grad():
+            r = model.eval()(torch.from_numpy(x)).numpy()
+        if y.shape != r.shape:
+            raise AssertionError("shape %s: cv2 %s vs torch %s" % (shp, y.shape, r.shape))
+        d = float(np.abs(y - r).max())
+        worst = max(worst, d)
+        print("  cv2.dnn %-18s -> %-16s max |diff| %.2e" % (shp, tuple(y.shape), d))
+        if d > tol:
+            raise AssertionError("cv2.dnn differs from PyTorch by %g at %s" % (d, shp))
+    return worst
+
+
+def time_cv(path, shape, threads=1, reps=50):
+    cv2.setNumThreads(threads)
+    net = cv2.dnn.readNetFromONNX(path)
+    x = np.zeros(shape, np.float32)
+    import time
+    for _ in range(5):
+        net.setInput(x)
+        net.forward()
+    ts = []
+    for _ in range(reps):
+        t = time.perf_counter()
+        net.setInput(x)
+        net.forward()
+        ts.append(time.perf_counter() - t)
+    cv2.setNumThreads(cv2.getNumberOfCPUs())
+    return float(np.median(ts)) * 1000
+
+
+def pattern(h, w, phase=0.0):
+    """A fixed [1,3,h,w] input that the C++ model test computes the same way:
+    v(c,y,x) = sin(0.0731*x*(c+1) + 0.377*y + phase) * cos(0.0113*x - 0.5*c), in double, as float."""
+    c = np.arange(3, dtype=np.float64)[:, None, None]
+    y = np.arange(h, dtype=np.float64)[None, :, None]
+    x = np.arange(w, dtype=np.float64)[None, None, :]
+    v = np.sin(0.0731 * x * (c + 1) + 0.377 * y + phase) * np.cos(0.0113 * x - 0.5 * c)
+    return v.astype(np.float32)[None]

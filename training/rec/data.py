@@ -1,0 +1,77 @@
+"""Batches of synthetic recogniser samples, generated on the fly in loader processes."""
+import random
+
+import cv2
+import numpy as np
+import torch
+from torch.utils.data import IterableDataset, get_worker_info
+
+from common.charset import encode
+from rec.preprocess import normalize, rec_resize
+from rec.synth import render_crop
+
+MAX_W = 512
+
+
+def ctc_fits(label, t):
+    need = len(label) + sum(1 for a, b in zip(label, label[1:]) if a == b)
+    return need <= t
+
+
+def make_sample(rng):
+    """(normalised [3,32,w] array, label classes, text) for one synthetic line."""
+    from rec.model import out_len
+    while True:
+        crop, text = render_crop(rng)
+        img = rec_resize(crop)
+        w = img.shape[1]
+        lab = encode(text)
+        if 8 <= w <= MAX_W and ctc_fits(lab, out_len(w)):
+            return normalize(img), lab, text
+
+
+class RecBatches(IterableDataset):
+    """Endless batches; lines of similar width are batched together and padded by
+    repeating their last column (the engine itself never pads)."""
+
+    def __init__(self, batch_size, seed, group=4):
+        self.bs, self.seed, self.group = batch_size, seed, group
+
+    def __iter__(self):
+        wi = get_worker_info()
+        wid = wi.id if wi else 0
+        rng = random.Random(self.seed * 1009 + wid)
+        np.random.seed((self.seed * 1009 + wid) % (2 ** 31))
+        cv2.setNumThreads(1)
+        while True:
+            samples = [make_sample(rng) for _ in range(self.bs * self.group)]
+            samples.sort(key=lambda s: s[0].shape[2])
+            chunks = [samples[i:i + self.bs] for i in range(0, len(samples), self.bs)]
+            rng.shuffle(chunks)
+            for ch in chunks:
+                yield collate(ch)
+
+
+def collate(ch):
+    wmax = max(s[0].shape[2] for s in ch)
+    x = np.empty((len(ch), 3, 32, wmax), np.float32)
+    for i, (a, _, _) in enumerate(ch):
+        w = a.shape[2]
+        x[i, :, :, :w] = a
+        if w < wmax:
+            x[i, :, :, w:] = a[:, :, w - 1:w]
+    widths = torch.tensor([s[0].shape[2] for s in ch], dtype=torch.long)
+    labels = torch.tensor([c for s in ch for c in s[1]], dtype=torch.long)
+    lens = torch.tensor([len(s[1]) for s in ch], dtype=torch.long)
+    return torch.from_numpy(x), widths, labels, lens, [s[2] for s in ch]
+
+
+def fixed_set(n, seed):
+    """A reproducible held-out set of (normalised array, text)."""
+    rng = random.Random(seed)
+    np.random.seed(seed)
+    out = []
+    for _ in range(n):
+        a, _, t = make_sample(rng)
+        out.append((a, t))
+    return out

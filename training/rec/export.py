@@ -1,0 +1,82 @@
+"""Export the recogniser to models/rec, check it in cv2.dnn, write the C++ test's references.
+
+  /usr/bin/python3 -m rec.export [--ckpt runs/rec/best.pt] [--fixtures]   (run from training/)
+"""
+import argparse
+import os
+import random
+import sys
+
+import cv2
+import numpy as np
+import torch
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+from common.charset import CHARS, NUM_CLASSES, decode_greedy, read_keys  # noqa: E402
+from common.export import check_cv, export, pattern, time_cv  # noqa: E402
+from rec.model import Recognizer, count_macs  # noqa: E402
+from rec.preprocess import normalize, rec_resize  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
+OUT = os.path.join(REPO, "models", "rec")
+FIX = os.path.join(REPO, "tests", "models", "data")
+REF_WIDTHS = (320, 48, 1000, 100)       # run in this order by the C++ test
+LINE_TEXT = "Export: 42 files, 3.5 MB (done)"
+
+
+def load(ckpt, export_mode):
+    m = Recognizer(NUM_CLASSES, export=export_mode)
+    ck = torch.load(ckpt, map_location="cpu")
+    m.load_state_dict(ck["model"])
+    return m.eval(), ck
+
+
+def write_fixtures(model):
+    os.makedirs(FIX, exist_ok=True)
+    with open(os.path.join(FIX, "rec_reference.txt"), "w") as f:
+        f.write("# recogniser output on the fixed pattern input: per width, per time step:\n")
+        f.write("# best class, its score, blank score\n")
+        for w in REF_WIDTHS:
+            with torch.no_grad():
+                y = model(torch.from_numpy(pattern(32, w)))[0].numpy()
+            f.write("width %d steps %d classes %d\n" % (w, y.shape[0], y.shape[1]))
+            for t in range(y.shape[0]):
+                k = int(y[t].argmax())
+                f.write("%d %.7g %.7g\n" % (k, y[t, k], y[t, 0]))
+    # A synthetic line that the model reads correctly, for the end-to-end read check.
+    from rec.synth import render_crop
+    for seed in range(200):
+        crop, text = render_crop(random.Random(seed), text=LINE_TEXT)
+        if text != LINE_TEXT or crop.shape[0] > 40:
+            continue
+        x = normalize(rec_resize(crop))[None]
+        with torch.no_grad():
+            got = decode_greedy(model(torch.from_numpy(x))[0].argmax(1).tolist())
+        if got == LINE_TEXT:
+            cv2.imwrite(os.path.join(FIX, "line.png"), crop)
+            print("  line fixture: seed %d, %s, read %r" % (seed, crop.shape, got))
+            return crop
+    raise RuntimeError("no readable line fixture found")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--ckpt", default=os.path.join(HERE, "..", "runs", "rec", "best.pt"))
+    ap.add_argument("--fixtures", action="store_true")
+    args = ap.parse_args()
+    assert read_keys() == CHARS, "models/ketrun_keys_v1.txt is not dictionary v1"
+    model, ck = load(args.ckpt, True)
+    print("recogniser step %s val_cer %s" % (ck.get("step"), ck.get("cer")))
+    print("  params %.3f M, %.1f M MACs at 32x320" % (sum(p.numel() for p in model.parameters()) / 1e6,
+                                                     count_macs(model, 32, 320) / 1e6))
+    path = export(model, torch.zeros(1, 3, 32, 320), OUT)
+    check_cv(model, path, [(1, 3, 32, w) for w in (10, 37, 100, 320, 777, 2000, 64, 320)])
+    print("  cv2.dnn 32x320 at 1 thread: %.1f ms" % time_cv(path, (1, 3, 32, 320), 1))
+    print("  size %.2f MB -> %s" % (os.path.getsize(path) / 1e6, path))
+    if args.fixtures:
+        write_fixtures(model)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,98 @@
+"""Text-line recogniser: a depthwise-separable conv backbone and a conv sequence head (CTC).
+
+Input [B,3,32,W]; output [B,T,C] with T = ceil(W/2). Height is reduced 32 -> 1 by stride-2
+steps in height only after the stem, so every second input column keeps its own time step:
+the crops carry generous margins, so glyphs cover only about half the 32 rows.
+Export form (export=True): batch 1, softmax over classes, reshape with constant sizes only.
+"""
+import torch
+import torch.nn as nn
+
+
+class ConvBNAct(nn.Sequential):
+    def __init__(self, cin, cout, k, stride=1, groups=1, dilation=(1, 1), act=True):
+        if isinstance(k, int):
+            k = (k, k)
+        pad = ((k[0] - 1) // 2 * dilation[0], (k[1] - 1) // 2 * dilation[1])
+        layers = [nn.Conv2d(cin, cout, k, stride, pad, dilation=dilation, groups=groups, bias=False),
+                  nn.BatchNorm2d(cout)]
+        if act:
+            layers.append(nn.Hardswish())
+        super().__init__(*layers)
+
+
+class DSBlock(nn.Module):
+    """Depthwise kxk (+BN+act), pointwise 1x1 (+BN+act); residual when the shape is kept."""
+
+    def __init__(self, cin, cout, k=3, stride=1, dilation=(1, 1)):
+        super().__init__()
+        self.dw = ConvBNAct(cin, cin, k, stride, groups=cin, dilation=dilation)
+        self.pw = ConvBNAct(cin, cout, 1)
+        self.res = cin == cout and stride == 1
+
+    def forward(self, x):
+        y = self.pw(self.dw(x))
+        return x + y if self.res else y
+
+
+class Recognizer(nn.Module):
+    def __init__(self, num_classes, export=False, head=192):
+        super().__init__()
+        self.export = export
+        self.num_classes = num_classes
+        self.backbone = nn.Sequential(
+            ConvBNAct(3, 32, 3, stride=2),                 # 16 x W/2
+            DSBlock(32, 64, 3, stride=(2, 1)),             # 8
+            DSBlock(64, 96, 3),
+            DSBlock(96, 128, 3, stride=(2, 1)),            # 4
+            DSBlock(128, 128, 5),
+            DSBlock(128, 128, 5),
+            DSBlock(128, 192, 3, stride=(2, 1)),           # 2
+            DSBlock(192, 192, 5),
+            nn.MaxPool2d((2, 1)),                          # 1
+        )
+        self.head = nn.Sequential(
+            DSBlock(192, head, (1, 5)),
+            DSBlock(head, head, (1, 5), dilation=(1, 2)),
+            DSBlock(head, head, (1, 5), dilation=(1, 4)),
+        )
+        self.drop = nn.Dropout(0.1)
+        self.fc = nn.Conv2d(head, num_classes, 1)
+
+    def forward(self, x):
+        y = self.fc(self.drop(self.head(self.backbone(x))))     # [B, C, 1, T]
+        if self.export:
+            y = y.reshape(1, self.num_classes, -1).permute(0, 2, 1)   # [1, T, C]
+            return torch.softmax(y, dim=2)
+        return y.flatten(2).permute(2, 0, 1)                      # [T, B, C] logits for CTC
+
+
+def out_len(w):
+    return (w + 1) // 2
+
+
+def count_macs(model, h, w):
+    """Multiply-accumulates of convolutions and linear layers for one [1,3,h,w] input."""
+    macs = []
+
+    def hook(m, inp, out):
+        if isinstance(m, nn.Conv2d):
+            k = m.kernel_size[0] * m.kernel_size[1] * m.in_channels // m.groups
+            macs.append(out.numel() * k)
+
+    hs = [m.register_forward_hook(hook) for m in model.modules() if isinstance(m, nn.Conv2d)]
+    with torch.no_grad():
+        model.eval()(torch.zeros(1, 3, h, w))
+    for x in hs:
+        x.remove()
+    return sum(macs)
+
+
+if __name__ == "__main__":
+    import sys
+    sys.path.insert(0, __file__.rsplit("/", 2)[0])
+    from common.charset import NUM_CLASSES
+    m = Recognizer(NUM_CLASSES)
+    print("params %.3f M" % (sum(p.numel() for p in m.parameters()) / 1e6))
+    print("MACs at 32x320: %.1f M" % (count_macs(m, 32, 320) / 1e6))
+    print(m.eval()(torch.zeros(1, 3, 32, 320)).shape)

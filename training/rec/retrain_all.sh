@@ -1,0 +1,22 @@
+#!/bin/sh
+# Retrain the recogniser and the direction classifier from scratch with the fixed seeds,
+# then export both to models/ and refresh the model test's references.
+#   sh training/rec/retrain_all.sh            (logs: training/logs/rec.log, cls.log)
+# A stopped run resumes from training/runs/{rec,cls}/last.pt when started again;
+# FRESH=1 removes those checkpoints first.
+set -e
+cd "$(dirname "$0")/.."
+PY=/usr/bin/python3
+mkdir -p logs
+if [ "${FRESH:-0}" = 1 ]; then rm -rf runs/rec runs/cls; fi
+$PY -m common.charset
+$PY -m rec.train --steps "${REC_STEPS:-7000}" --batch 32 --lr 1.5e-3 --threads 4 --workers 2 \
+    >> logs/rec.log 2>&1 &
+REC=$!
+$PY -m cls.train --steps "${CLS_STEPS:-4000}" --threads 2 --workers 1 >> logs/cls.log 2>&1 &
+CLS=$!
+wait $REC
+wait $CLS
+$PY -m rec.export --fixtures
+$PY -m cls.export --fixtures
+$PY -m rec.evalcrops --cls

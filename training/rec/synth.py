@@ -1,0 +1,324 @@
+"""Synthetic text-line crops that look like lines cut out of screenshots.
+
+render_crop(rng) -> (BGR uint8 image, text): one line rendered with PIL at its real pixel
+size (8-48 px) over a light/dark/coloured/gradient/textured background, cut out with the
+kind of margin the detector's grown boxes leave (about 0.4-0.6 x the text height on each
+side, sometimes tight), then degraded (JPEG, blur, down-and-up scaling, noise, uneven light,
+small rotation and perspective). The crop is at source resolution; the recogniser and the
+classifier resize it exactly as the engine does (see preprocess.py).
+"""
+import io
+import math
+import random
+
+import cv2
+import numpy as np
+from PIL import Image, ImageDraw, ImageFont
+
+from common import fonts as fontlib
+from common.text import random_line
+
+_font_cache = {}
+_families = None
+
+
+def _families_list():
+    global _families
+    if _families is None:
+        fams = fontlib.by_family()
+        _families = [(k, fams[k]) for k in sorted(fams)]
+    return _families
+
+
+def _font(path, size):
+    key = (path, size)
+    f = _font_cache.get(key)
+    if f is None:
+        if len(_font_cache) > 600:
+            _font_cache.clear()
+        f = ImageFont.truetype(path, size)
+        _font_cache[key] = f
+    return f
+
+
+def _pick_font(rng, text):
+    fams = _families_list()
+    mono_bias = rng.random() < 0.15
+    for _ in range(6):
+        name, paths = fams[rng.randrange(len(fams))]
+        path = paths[rng.randrange(len(paths))]
+        if mono_bias and not fontlib.is_mono(path) and rng.random() < 0.7:
+            continue
+        if fontlib.covers(path, text):
+            return path, text
+    cov = fontlib.coverage(path)
+    return path, "".join(c for c in text if c == " " or ord(c) in cov).strip()
+
+
+def _font_size(rng):
+    r = rng.random()
+    if r < 0.55:
+        s = rng.gauss(14, 3)
+    elif r < 0.85:
+        s = math.exp(rng.uniform(math.log(8), math.log(48)))
+    else:
+        s = rng.uniform(18, 40)
+    return int(min(48, max(8, round(s))))
+
+
+def _lum(c):
+    return 0.299 * c[2] + 0.587 * c[1] + 0.114 * c[0]
+
+
+def _colors(rng):
+    """(background colour, text colour) as BGR tuples with a random contrast level."""
+    theme = rng.random()
+    if theme < 0.5:      # light theme
+        bg = [rng.randint(215, 255)] * 3
+        if rng.random() < 0.4:
+            bg = [min(255, max(0, b + rng.randint(-25, 10))) for b in bg]
+    elif theme < 0.8:    # dark theme
+        bg = [rng.randint(0, 60)] * 3
+        if rng.random() < 0.5:
+            bg = [min(255, max(0, b + rng.randint(-10, 30))) for b in bg]
+    else:                # coloured background
+        bg = [rng.randint(0, 255) for _ in range(3)]
+    lb = _lum(bg)
+    low = rng.random() < 0.15
+    for _ in range(20):
+        if rng.random() < 0.6:
+            g = rng.randint(0, 255)
+            fg = [g, g, g]
+        else:
+            fg = [rng.randint(0, 255) for _ in range(3)]
+        d = abs(_lum(fg) - lb)
+        if (low and 25 <= d <= 80) or (not low and d >= 90):
+            break
+    else:
+        fg = [0, 0, 0] if lb > 127 else [255, 255, 255]
+    return tuple(bg), tuple(fg)
+
+
+def _contrasting(rng, bg, fg):
+    lb, lf = _lum(bg), _lum(fg)
+    need = min(90, abs(lf - lb))
+    for _ in range(20):
+        c = [rng.randint(0, 255) for _ in range(3)]
+        if abs(_lum(c) - lb) >= need:
+            return c
+    return fg
+
+
+def _background(rng, h, w, bg):
+    img = np.empty((h, w, 3), np.float32)
+    img[:] = bg
+    r = rng.random()
+    if r < 0.15:    # linear gradient
+        c2 = np.array([min(255, max(0, b + rng.randint(-70, 70))) for b in bg], np.float32)
+        if rng.random() < 0.5:
+            t = np.linspace(0, 1, w, dtype=np.float32)[None, :, None]
+        else:
+            t = np.linspace(0, 1, h, dtype=np.float32)[:, None, None]
+        img = img * (1 - t) + c2 * t
+    elif r < 0.25:  # smooth texture ("picture")
+        sh, sw = max(2, h // rng.randint(4, 16)), max(2, w // rng.randint(4, 16))
+        tex = np.array([[[rng.randint(-60, 60) for _ in range(3)] for _ in range(sw)]
+                        for _ in range(sh)], np.float32) if sh * sw < 400 else \
+            np.random.default_rng(rng.getrandbits(32)).uniform(-60, 60, (sh, sw, 3)).astype(np.float32)
+        img = img + cv2.resize(tex, (w, h), interpolation=cv2.INTER_CUBIC)
+    elif r < 0.32:  # fine noise texture
+        n = np.random.default_rng(rng.getrandbits(32)).normal(0, rng.uniform(3, 15), (h, w, 1))
+        img = img + n.astype(np.float32)
+    elif r < 0.42:  # shapes: blobs, rectangles
+        for _ in range(rng.randint(1, 4)):
+            col = [rng.randint(0, 255) for _ in range(3)]
+            x0, y0 = rng.randrange(w), rng.randrange(h)
+            if rng.random() < 0.5:
+                cv2.rectangle(img, (x0, y0), (x0 + rng.randint(5, w), y0 + rng.randint(5, h)), col, -1)
+            else:
+                cv2.circle(img, (x0, y0), rng.randint(3, max(4, h)), col, -1)
+        k = rng.choice((1, 3, 5, 9))
+        if k > 1:
+            img = cv2.GaussianBlur(img, (k, k), 0)
+        # keep the shapes faint next to the text colour
+        img = img * 0.5 + np.array(bg, np.float32) * 0.5
+    return img
+
+
+def _render_mask(font, text, pad):
+    l, t, r, b = font.getbbox(text)
+    w, h = r - l + 2 * pad, b - t + 2 * pad
+    m = Image.new("L", (max(1, w), max(1, h)), 0)
+    ImageDraw.Draw(m).text((pad - l, pad - t), text, font=font, fill=255)
+    return np.asarray(m, np.float32) / 255.0
+
+
+def render_crop(rng, text=None, max_width_ratio=None):
+    """One synthetic line crop: (BGR uint8 array, label text)."""
+    while True:
+        t = text if text is not None else random_line(rng, max_len=rng.choice((12, 25, 40, 60, 80)))
+        path, t = _pick_font(rng, t)
+        if t:
+            break
+    size = _font_size(rng)
+    font = _font(path, size)
+    pad = int(size * 1.3) + 6
+    try:
+        mask = _render_mask(font, t, pad)
+    except Exception:
+        return render_crop(rng, text, max_width_ratio)
+    ys, xs = np.nonzero(mask > 0.08)
+    if len(ys) == 0:
+        if text is not None:
+            return render_crop(rng, None, max_width_ratio)
+        return render_crop(rng, text, max_width_ratio)
+    iy0, iy1, ix0, ix1 = ys.min(), ys.max() + 1, xs.min(), xs.max() + 1
+    th = max(iy1 - iy0, 0.55 * size)      # reference text height
+    H, W = mask.shape
+
+    bg, fg = _colors(rng)
+    canvas = _background(rng, H, W, bg)
+
+    # Neighbouring lines above / below that may reach into a generous crop.
+    for side in (-1, 1):
+        if rng.random() < 0.2:
+            other = random_line(rng, 40)
+            try:
+                om = _render_mask(font, other, 0)
+            except Exception:
+                continue
+            gap = rng.uniform(0.25, 1.0) * th
+            oy = int(iy0 - gap - om.shape[0]) if side < 0 else int(iy1 + gap)
+            ox = int(ix0 + rng.uniform(-0.3, 0.3) * (ix1 - ix0))
+            y0, y1 = max(0, oy), min(H, oy + om.shape[0])
+            x0, x1 = max(0, ox), min(W, ox + om.shape[1])
+            if y1 > y0 and x1 > x0:
+                a = om[y0 - oy:y1 - oy, x0 - ox:x1 - ox, None]
+                canvas[y0:y1, x0:x1] = canvas[y0:y1, x0:x1] * (1 - a) + np.array(fg, np.float32) * a
+
+    # UI decorations: button frame, table rules, underline, caret.
+    r = rng.random()
+    if r < 0.08:
+        m = int(rng.uniform(0.2, 0.9) * th)
+        col = tuple(int(c) for c in np.clip(np.array(bg) + rng.randint(-80, 80), 0, 255))
+        cv2.rectangle(canvas, (int(ix0 - m * 1.5), int(iy0 - m)), (int(ix1 + m * 1.5), int(iy1 + m)),
+                      col, 1 if rng.random() < 0.7 else 2)
+    elif r < 0.14:
+        col = tuple(int(c) for c in np.clip(np.array(bg) + rng.choice((-90, 90)), 0, 255))
+        x = int(ix1 + rng.uniform(0.2, 0.8) * th) if rng.random() < 0.5 else int(ix0 - rng.uniform(0.2, 0.8) * th)
+        cv2.line(canvas, (x, 0), (x, H), col, 1)
+        y = int(iy1 + rng.uniform(0.3, 0.8) * th)
+        cv2.line(canvas, (0, y), (W, y), col, 1)
+    elif r < 0.19:
+        y = int(iy1 - 0.12 * th) if rng.random() < 0.5 else int(iy1 + 1)
+        cv2.line(canvas, (int(ix0), y), (int(ix1), y), fg, max(1, size // 14))
+
+    a = mask[:, :, None]
+    fgc = np.array(fg, np.float32)
+    r = rng.random()
+    if r < 0.08:   # gradient-filled text
+        fgc = fgc + np.linspace(-60, 60, W, dtype=np.float32)[None, :, None]
+    elif r < 0.25 and " " in t:   # syntax highlighting, links: colours change from word to word
+        fgc = np.empty((1, W, 3), np.float32)
+        fgc[:] = fg
+        l0 = pad - font.getbbox(t)[0]
+        pos = 0
+        for word in t.split(" "):
+            start = t.index(word, pos)
+            pos = start + len(word)
+            if rng.random() < 0.5:
+                continue
+            x0 = int(l0 + font.getlength(t[:start]))
+            x1 = int(math.ceil(l0 + font.getlength(t[:pos]))) + 1
+            fgc[:, max(0, x0):max(0, x1)] = _contrasting(rng, bg, fg)
+    if rng.random() < 0.1:   # sub-pixel rendering fringes
+        ar = np.roll(a, 1, axis=1)
+        ab = np.roll(a, -1, axis=1)
+        a = np.concatenate([0.7 * a + 0.3 * ab, a, 0.7 * a + 0.3 * ar], axis=2)
+    img = canvas * (1 - a) + fgc * a
+
+    # Small rotation / perspective about the text centre (the engine's crops are straightened,
+    # so only a residue remains).
+    cx, cy = (ix0 + ix1) / 2.0, (iy0 + iy1) / 2.0
+    if rng.random() < 0.3:
+        M = cv2.getRotationMatrix2D((cx, cy), rng.uniform(-1.5, 1.5), 1.0)
+        img = cv2.warpAffine(img, M, (W, H), flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REFLECT)
+    if rng.random() < 0.15:
+        d = 0.04 * th
+        src = np.float32([[0, 0], [W, 0], [W, H], [0, H]])
+        dst = src + np.float32([[rng.uniform(-d, d), rng.uniform(-d, d)] for _ in range(4)])
+        img = cv2.warpPerspective(img, cv2.getPerspectiveTransform(src, dst), (W, H),
+                                  flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REFLECT)
+
+    # Crop with the detector-like margin.
+    def vpad():
+        r = rng.random()
+        if r < 0.65:
+            return rng.uniform(0.35, 0.65) * th
+        if r < 0.9:
+            return rng.uniform(0.0, 0.35) * th
+        return rng.uniform(0.65, 0.9) * th
+
+    top, bot = vpad(), vpad()
+    if rng.random() < 0.5:
+        bot = top + rng.uniform(-0.1, 0.1) * th
+    hm = (top + bot) / 2 * rng.uniform(0.5, 1.5)
+    left, right = hm * rng.uniform(0.6, 1.4), hm * rng.uniform(0.6, 1.4)
+    y0 = int(round(max(0, iy0 - top)))
+    y1 = int(round(min(H, iy1 + max(0, bot))))
+    x0 = int(round(max(0, ix0 - left)))
+    x1 = int(round(min(W, ix1 + right)))
+    crop = img[y0:y1, x0:x1]
+
+    crop = _degrade(rng, crop)
+    return crop, t
+
+
+def _degrade(rng, img):
+    h, w = img.shape[:2]
+    if rng.random() < 0.3:   # a clean screenshot line
+        return np.clip(img, 0, 255).astype(np.uint8)
+    if rng.random() < 0.15:  # uneven light
+        g = np.linspace(rng.uniform(0.6, 1.0), rng.uniform(1.0, 1.3), w, dtype=np.float32)
+        img = img * g[None, :, None] + rng.uniform(-20, 20)
+    if rng.random() < 0.2:
+        img = img + np.random.default_rng(rng.getrandbits(32)).normal(
+            0, rng.uniform(2, 12), img.shape).astype(np.float32)
+    img = np.clip(img, 0, 255).astype(np.uint8)
+    if rng.random() < 0.25 and h > 8:
+        f = rng.uniform(0.45, 0.9)
+        small = cv2.resize(img, (max(1, int(w * f)), max(1, int(h * f))), interpolation=rng.choice(
+            (cv2.INTER_AREA, cv2.INTER_LINEAR, cv2.INTER_NEAREST)))
+        img = cv2.resize(small, (w, h), interpolation=rng.choice((cv2.INTER_LINEAR, cv2.INTER_CUBIC)))
+    if rng.random() < 0.15:
+        s = rng.uniform(0.3, 1.1)
+        img = cv2.GaussianBlur(img, (0, 0), s)
+    if rng.random() < 0.35:
+        q = rng.randint(8, 90)
+        ok, enc = cv2.imencode(".jpg", img, [cv2.IMWRITE_JPEG_QUALITY, q])
+        if ok:
+            img = cv2.imdecode(enc, cv2.IMREAD_COLOR)
+    return img
+
+
+if __name__ == "__main__":
+    import os
+    import sys
+    import time
+    rng = random.Random(int(sys.argv[1]) if len(sys.argv) > 1 else 0)
+    out = "/tmp/synth_samples"
+    os.makedirs(out, exist_ok=True)
+    t0 = time.time()
+    rows = []
+    for i in range(200):
+        img, t = render_crop(rng)
+        if i < 24:
+            h = 32
+            r = cv2.resize(img, (max(1, int(img.shape[1] * h / img.shape[0])), h))
+            rows.append(r)
+            print(repr(t), img.shape)
+    print("%.1f crops/s" % (200 / (time.time() - t0)))
+    wmax = max(r.shape[1] for r in rows)
+    sheet = np.vstack([cv2.copyMakeBorder(r, 2, 2, 0, wmax - r.shape[1], cv2.BORDER_CONSTANT,
+                                          value=(255, 0, 255)) for r in rows])
+    cv2.imwrite(out + "/sheet.png", sheet)
