@@ -52,7 +52,8 @@ for exe in "$build"/bin/*.exe "$build"/tests/*.exe; do
     esac
   done
 done
-x86_64-w64-mingw32-objdump -p "$build/bin/ketrun-worker.exe" | grep -q 'Subsystem.*Windows GUI' ||
+headers=$(x86_64-w64-mingw32-objdump -p "$build/bin/ketrun-worker.exe")
+grep -q 'Subsystem.*Windows GUI' <<<"$headers" ||
   { echo "windows-test: ketrun-worker.exe is not built for the windowed subsystem" >&2; exit 1; }
 
 ctest --test-dir "$build" --output-on-failure -j"$jobs"

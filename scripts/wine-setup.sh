@@ -23,5 +23,5 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i </dev/null >/dev/null 2>&1
   wineserver -w
 fi
-wineserver -p
+wineserver -p 2>/dev/null || true  # one may be running already
 wine cmd /c exit </dev/null >/dev/null 2>&1
