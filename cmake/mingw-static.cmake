@@ -11,8 +11,4 @@ if(PROJECT_NAME STREQUAL "Ketrun")
   # gflags' package picks its static, threaded library only when told.
   set(GFLAGS_SHARED FALSE)
   set(GFLAGS_NOTHREADS FALSE)
-  # The worker runs in the windowed subsystem (no console), still entered
-  # through main().
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL
-    set_target_properties ketrun-worker PROPERTIES WIN32_EXECUTABLE ON)
 endif()
