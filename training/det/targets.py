@@ -1,0 +1,68 @@
+"""Shrunk text-region targets.
+
+The engine thresholds the probability map at 0.3, dilates by 2x2, fits a min-area rectangle to each region
+and grows it on every side by d = 1.6 * area / perimeter. The target region of a line with sides a x b is
+therefore the line box moved in by s on each side, with s chosen so that the growth restores the box:
+s = 0.8 (a-2s)(b-2s) / (a+b-4s), i.e. 7.2 s^2 - 2.6 (a+b) s + 0.8 a b = 0 (smaller root). For a long
+line s is about 0.31 of its height (a DB shrink ratio r of about 0.5 in D = A (1 - r^2) / L).
+"""
+import cv2
+import numpy as np
+
+UNCLIP = 1.6
+
+
+def shrink_distance(a, b, unclip=UNCLIP):
+    k = unclip / 2.0
+    A, B, C = 4.0 * (1 + k), (a + b) * (1 + 2 * k), k * a * b  # 4(1+k) s^2 - (1+2k)(a+b) s + k a b = 0
+    disc = max(B * B - 4 * A * C, 0.0)
+    return (B - np.sqrt(disc)) / (2 * A)
+
+
+def _side_lengths(q):
+    top = np.linalg.norm(q[1] - q[0])
+    bot = np.linalg.norm(q[2] - q[3])
+    lef = np.linalg.norm(q[3] - q[0])
+    rig = np.linalg.norm(q[2] - q[1])
+    return 0.5 * (top + bot), 0.5 * (lef + rig)
+
+
+def shrink_quad(q, s):
+    """Move every edge of a convex quad (clockwise in image coordinates) inward by s."""
+    q = q.astype(np.float64)
+    lines = []
+    for i in range(4):
+        p, r = q[i], q[(i + 1) % 4]
+        d = r - p
+        n = np.array([-d[1], d[0]]) / (np.linalg.norm(d) + 1e-9)  # inward normal for clockwise (y down)
+        lines.append((p + n * s, d))
+    out = []
+    for i in range(4):
+        (p1, d1), (p2, d2) = lines[i - 1], lines[i]
+        den = d1[0] * d2[1] - d1[1] * d2[0]
+        if abs(den) < 1e-9:
+            out.append(p2)
+            continue
+        t = ((p2[0] - p1[0]) * d2[1] - (p2[1] - p1[1]) * d2[0]) / den
+        out.append(p1 + d1 * t)
+    return np.array(out, np.float32)
+
+
+def make_targets(h, w, quads, tiny=None, min_side=3.0):
+    """Returns (gt, mask): gt 1 inside each shrunk line, mask 0 where the loss is ignored (tiny text)."""
+    gt = np.zeros((h, w), np.uint8)
+    mask = np.ones((h, w), np.uint8)
+    for i, q in enumerate(quads):
+        a, b = _side_lengths(q)
+        small = min(a, b) < min_side or (tiny is not None and tiny[i])
+        if small:
+            pts = np.round((q - 0.5) * 16).astype(np.int32)
+            cv2.fillPoly(mask, [pts], 0, lineType=cv2.LINE_8, shift=4)
+            continue
+        # +0.5: the rasterised region, its 2x2 dilation and the integer mapping otherwise come out about one
+        # pixel larger per side than the line box; keep at least ~1.5 px of region height
+        s = min(shrink_distance(a, b) + 0.5, (min(a, b) - 1.5) / 2)
+        sq = shrink_quad(q, s)
+        pts = np.round((sq - 0.5) * 16).astype(np.int32)
+        cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)
+    return gt, mask

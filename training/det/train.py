@@ -1,0 +1,250 @@
+"""Train the text detector on synthetic screenshot pages.
+
+  /usr/bin/python3 training/det/train.py [--run training/det/runs/main] [--steps 5000] [--fresh]
+
+Resumes from RUN/last.pt when it exists (model, optimiser, step); --fresh starts over. Seeds are fixed:
+page k of data-loader worker w at resume point r is drawn from default_rng([seed, r, w, k]), the model is
+initialised from torch.manual_seed(seed). Logs loss every 50 steps and synthetic-validation precision,
+recall and F1 (engine post-processing, IoU >= 0.5) every --val-every steps to RUN/log.txt.
+"""
+import argparse
+import math
+import os
+import sys
+import time
+
+import cv2
+import numpy as np
+import torch
+import torch.nn.functional as F
+from torch.utils.data import DataLoader, IterableDataset
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import postprocess  # noqa: E402
+import synth  # noqa: E402
+import targets  # noqa: E402
+from model import Detector  # noqa: E402
+
+
+def make_sample(rng, crop):
+    """One training crop: (normalised BGR 3xCxC, shrink target CxC, loss mask CxC)."""
+    pw = int(rng.integers(crop, int(crop * 1.8)))
+    ph = int(rng.integers(crop, int(crop * 1.6)))
+    img, quads, tiny = synth.render_page(rng, pw, ph)
+    if rng.random() < 0.15:  # render large, show small: other anti-aliasing, smaller text
+        f = rng.uniform(0.55, 0.9)
+        nw, nh = max(crop, int(pw * f)), max(crop, int(ph * f))
+        img = cv2.resize(img, (nw, nh), interpolation=cv2.INTER_AREA)
+        quads = quads * np.array([nw / pw, nh / ph], np.float32)
+        tiny = tiny | ((quads[:, :, 1].max(1) - quads[:, :, 1].min(1)) < 5)
+    img, quads = synth.degrade(rng, img, quads)
+    h, w = img.shape[:2]
+    gt, mask = targets.make_targets(h, w, quads, tiny)
+    x0 = int(rng.integers(0, w - crop + 1))
+    y0 = int(rng.integers(0, h - crop + 1))
+    img = img[y0:y0 + crop, x0:x0 + crop, ::-1]  # RGB -> BGR as the engine sees decoded images
+    gt = gt[y0:y0 + crop, x0:x0 + crop]
+    mask = mask[y0:y0 + crop, x0:x0 + crop]
+    x = postprocess.normalize(np.ascontiguousarray(img))[0]
+    return x, gt.astype(np.float32), mask.astype(np.float32)
+
+
+class Pages(IterableDataset):
+    def __init__(self, seed, resume, crop):
+        self.seed, self.resume, self.crop = seed, resume, crop
+
+    def __iter__(self):
+        info = torch.utils.data.get_worker_info()
+        wid = info.id if info else 0
+        k = 0
+        while True:
+            rng = np.random.default_rng([self.seed, self.resume, wid, k])
+            k += 1
+            try:
+                yield tuple(torch.from_numpy(a) for a in make_sample(rng, self.crop))
+            except Exception as e:  # a broken font or layout must not stop training
+                print("sample failed:", repr(e), file=sys.stderr)
+
+
+def det_loss(logits, gt, mask, neg_ratio=3.0):
+    """Balanced BCE (all positives, hardest 3x negatives) + dice on the probability."""
+    bce = F.binary_cross_entropy_with_logits(logits, gt, reduction="none")
+    pos = (gt * mask)
+    neg = ((1 - gt) * mask)
+    npos = int(pos.sum().item())
+    nneg = int(min(neg.sum().item(), max(npos, 1000) * neg_ratio))
+    lpos = (bce * pos).sum()
+    lneg, _ = torch.topk((bce * neg).flatten(), nneg)
+    l_bce = (lpos + lneg.sum()) / (npos + nneg + 1e-6)
+    p = torch.sigmoid(logits)
+    inter = (p * gt * mask).sum()
+    union = (p * mask).sum() + (gt * mask).sum() + 1e-6
+    l_dice = 1 - 2 * inter / union
+    return l_bce + l_dice, l_bce.item(), l_dice.item()
+
+
+# ------------------------------------------------------------------ validation
+def poly_iou(a, b):
+    a = cv2.convexHull(np.asarray(a, np.float32).reshape(-1, 2))
+    b = cv2.convexHull(np.asarray(b, np.float32).reshape(-1, 2))
+    inter, _ = cv2.intersectConvexConvex(a, b)
+    ua = cv2.contourArea(a) + cv2.contourArea(b) - inter
+    return inter / ua if ua > 0 else 0.0
+
+
+def match(preds, gts, ignore=None, thr=0.5):
+    """Greedy one-to-one by IoU. Returns (tp, n_pred_counted, n_gt_counted)."""
+    ignore = np.zeros(len(gts), bool) if ignore is None else ignore
+    pairs = []
+    for i, p in enumerate(preds):
+        for j, g in enumerate(gts):
+            v = poly_iou(p, g)
+            if v >= thr:
+                pairs.append((v, i, j))
+    pairs.sort(reverse=True)
+    up, ug = {}, set()
+    tp = 0
+    for v, i, j in pairs:
+        if i in up or j in ug:
+            continue
+        up[i] = j
+        ug.add(j)
+        if not ignore[j]:
+            tp += 1
+    # predictions matched to ignored (tiny) lines count neither way
+    n_pred = len(preds) - sum(1 for i, j in up.items() if ignore[j])
+    return tp, n_pred, int((~ignore).sum())
+
+
+def val_pages(n=24, seed=12345):
+    pages = []
+    for k in range(n):
+        rng = np.random.default_rng([seed, k])
+        w, h = int(rng.integers(500, 1300)), int(rng.integers(400, 900))
+        img, quads, tiny = synth.render_page(rng, w, h)
+        if k % 2 == 1:
+            img, quads = synth.degrade(rng, img, quads, strength=2.0)
+        pages.append((np.ascontiguousarray(img[:, :, ::-1]), quads, tiny))
+    return pages
+
+
+def torch_runner(model):
+    def run(x):
+        with torch.no_grad():
+            return model(torch.from_numpy(x))[0, 0].numpy()
+    return run
+
+
+def validate(model, pages):
+    model.eval()
+    run = torch_runner(model)
+    tp = npred = ngt = 0
+    for img, quads, tiny in pages:
+        boxes = postprocess.detect(run, img)
+        t, p, g = match(boxes, quads, tiny)
+        tp, npred, ngt = tp + t, npred + p, ngt + g
+    model.train()
+    P = tp / max(npred, 1)
+    R = tp / max(ngt, 1)
+    return P, R, 2 * P * R / max(P + R, 1e-9)
+
+
+# ------------------------------------------------------------------ main
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--run", default=os.path.join(HERE, "runs", "main"))
+    ap.add_argument("--steps", type=int, default=5000)
+    ap.add_argument("--batch", type=int, default=12)
+    ap.add_argument("--crop", type=int, default=384)
+    ap.add_argument("--lr", type=float, default=3e-3)
+    ap.add_argument("--seed", type=int, default=20261221)
+    ap.add_argument("--threads", type=int, default=6)
+    ap.add_argument("--workers", type=int, default=2)
+    ap.add_argument("--val-every", type=int, default=500)
+    ap.add_argument("--fresh", action="store_true")
+    args = ap.parse_args()
+
+    torch.set_num_threads(args.threads)
+    cv2.setNumThreads(1)
+    torch.manual_seed(args.seed)
+    os.makedirs(args.run, exist_ok=True)
+    logf = open(os.path.join(args.run, "log.txt"), "a")
+
+    def log(msg):
+        line = time.strftime("%H:%M:%S ") + msg
+        print(line, flush=True)
+        logf.write(line + "\n")
+        logf.flush()
+
+    model = Detector()
+    opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
+    step = 0
+    best = -1.0
+    last = os.path.join(args.run, "last.pt")
+    if os.path.exists(last) and not args.fresh:
+        ck = torch.load(last, map_location="cpu")
+        model.load_state_dict(ck["model"])
+        opt.load_state_dict(ck["opt"])
+        step, best = ck["step"], ck.get("best", -1.0)
+        log(f"resumed at step {step} (best val F1 {best:.4f})")
+    else:
+        log(f"fresh start: {sum(p.numel() for p in model.parameters())} parameters, args {vars(args)}")
+
+    def lr_at(s):
+        warm = 300
+        if s < warm:
+            return args.lr * (s + 1) / warm
+        t = min(1.0, (s - warm) / max(1, args.steps - warm))
+        return args.lr * (0.02 + 0.98 * 0.5 * (1 + math.cos(math.pi * t)))
+
+    loader = DataLoader(Pages(args.seed, step, args.crop), batch_size=args.batch, num_workers=args.workers,
+                        persistent_workers=args.workers > 0, prefetch_factor=4 if args.workers else 2)
+    vpages = val_pages()
+
+    def save(path):
+        torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "best": best,
+                    "args": vars(args)}, path + ".tmp")
+        os.replace(path + ".tmp", path)
+
+    model.train()
+    t0 = time.time()
+    acc = [0.0, 0.0, 0.0]
+    nacc = 0
+    for x, gt, mask in loader:
+        if step >= args.steps:
+            break
+        for g in opt.param_groups:
+            g["lr"] = lr_at(step)
+        logits = model.logits(x)[:, 0]
+        loss, lb, ld = det_loss(logits, gt, mask)
+        opt.zero_grad(set_to_none=True)
+        loss.backward()
+        torch.nn.utils.clip_grad_norm_(model.parameters(), 5.0)
+        opt.step()
+        step += 1
+        acc = [acc[0] + loss.item(), acc[1] + lb, acc[2] + ld]
+        nacc += 1
+        if step % 50 == 0:
+            el = time.time() - t0
+            log(f"step {step} loss {acc[0] / nacc:.4f} bce {acc[1] / nacc:.4f} dice {acc[2] / nacc:.4f} "
+                f"lr {lr_at(step):.2e} {nacc / el:.2f} steps/s")
+            acc = [0.0, 0.0, 0.0]
+            nacc = 0
+            t0 = time.time()
+        if step % 200 == 0:
+            save(last)
+        if step % args.val_every == 0 or step == args.steps:
+            P, R, F1 = validate(model, vpages)
+            log(f"val step {step} precision {P:.4f} recall {R:.4f} F1 {F1:.4f}")
+            if F1 > best:
+                best = F1
+                save(os.path.join(args.run, "best.pt"))
+            save(last)
+            t0 = time.time()
+    save(last)
+    log(f"done at step {step}, best val F1 {best:.4f}")
+
+
+if __name__ == "__main__":
+    main()
