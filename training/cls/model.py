@@ -10,16 +10,17 @@ class DirectionClassifier(nn.Module):
         super().__init__()
         self.export = export
         self.features = nn.Sequential(
-            ConvBNAct(3, 24, 3, stride=2),        # 24 x 96
-            DSBlock(24, 48, 3, stride=2),         # 12 x 48
-            DSBlock(48, 96, 3, stride=2),         # 6 x 24
-            DSBlock(96, 96, 3),
-            DSBlock(96, 160, 3, stride=2),        # 3 x 12
-            DSBlock(160, 160, 3),
+            ConvBNAct(3, 32, 3, stride=2),        # 24 x 96
+            DSBlock(32, 64, 3, stride=2),         # 12 x 48
+            DSBlock(64, 64, 3),
+            DSBlock(64, 128, 3, stride=2),        # 6 x 24
+            DSBlock(128, 128, 3),
+            DSBlock(128, 192, 3, stride=2),       # 3 x 12
+            DSBlock(192, 192, 3),
             nn.AdaptiveAvgPool2d(1),
         )
         self.drop = nn.Dropout(0.1)
-        self.fc = nn.Linear(160, 2)
+        self.fc = nn.Linear(192, 2)
 
     def forward(self, x):
         y = self.fc(self.drop(torch.flatten(self.features(x), 1)))

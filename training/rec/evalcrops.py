@@ -61,7 +61,7 @@ def main():
     ap.add_argument("--cls", action="store_true", help="also run the direction classifier (thresh 0.9)")
     ap.add_argument("--show", type=int, default=0)
     args = ap.parse_args()
-    cv2.setNumThreads(4)
+    cv2.setNumThreads(2)
     net = cv2.dnn.readNetFromONNX(os.path.join(REPO, "models", "rec", "inference.pdmodel"))
     cnet = cv2.dnn.readNetFromONNX(os.path.join(REPO, "models", "cls", "inference.pdmodel")) \
         if args.cls else None
