@@ -10,6 +10,7 @@ import cv2
 import numpy as np
 
 UNCLIP = 1.6
+EXTRA_SHRINK = 0.8  # px per side, see make_targets
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -59,9 +60,10 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0):
             pts = np.round((q - 0.5) * 16).astype(np.int32)
             cv2.fillPoly(mask, [pts], 0, lineType=cv2.LINE_8, shift=4)
             continue
-        # +0.5: the rasterised region, its 2x2 dilation and the integer mapping otherwise come out about one
-        # pixel larger per side than the line box; keep at least ~1.5 px of region height
-        s = min(shrink_distance(a, b) + 0.5, (min(a, b) - 1.5) / 2)
+        # +0.5 px: an ideal region rasterised this way, dilated 2x2 and mapped back to integers gives the
+        # line box within +-0.5 px; +0.3 px more: the trained model's 0.3-level contour lies a little outside
+        # the target's edge (measured on synthetic validation pages). Keep at least ~1.5 px of region height.
+        s = min(shrink_distance(a, b) + EXTRA_SHRINK, (min(a, b) - 1.5) / 2)
         sq = shrink_quad(q, s)
         pts = np.round((sq - 0.5) * 16).astype(np.int32)
         cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)
