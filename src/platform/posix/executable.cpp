@@ -6,12 +6,6 @@
 
 namespace Ketrun::Platform {
 
-std::string DirectoryOfPath(const std::string& path) {
-  const size_t slash = path.rfind(kPathSeparator);
-  if (slash == std::string::npos) return std::string(".") + kPathSeparator;
-  return path.substr(0, slash + 1);
-}
-
 std::string ExecutableDirectory() {
   char path[PATH_MAX] = {};
   const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
