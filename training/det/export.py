@@ -4,13 +4,12 @@
 
 Writes inference.pdmodel (ONNX, opset 14, static shapes, BatchNorm folded by the exporter) and an empty
 inference.pdiparams, then loads the file in OpenCV DNN and runs it at several sizes in order against
-PyTorch. The reference input is computable identically in C++ (see tests/models/det_model_test.cpp):
-    pixel (y, x, c) of an H x W BGR image = (x * 7 + y * 13 + c * 71 + (x * y) % 23) % 256,
-with dark text-like bars drawn by the rule in reference_image(); the image is normalised as the engine
-does. For each size the test data holds the output's mean and its values at a fixed grid of points.
+PyTorch. The reference input, reference_image(), is integer arithmetic on the pixel coordinates (a light
+texture with dark text-like bars), so tests/models/det_model_test.cpp computes the same image; it is
+normalised as the engine does. For each size the test data holds the output's mean and its values at a
+fixed grid of points.
 """
 import argparse
-import json
 import os
 import sys
 import time

@@ -6,9 +6,6 @@ line of words separated by ordinary spaces; separate runs on one row are always 
 A quad is the tight ink box of the run (clockwise from top-left). degrade() applies JPEG, blur,
 down-and-up scaling, rotation, perspective, uneven light and noise, moving the quads with the image.
 """
-import io
-import math
-
 import cv2
 import numpy as np
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
@@ -144,7 +141,6 @@ class Page:
         px, py = int(round(x - ox)), int(round(y - oy))
         if segments is not None and len(segments) > 1:
             # syntax-coloured: colour each part separately but keep one label
-            xs = 0.0
             cols = Image.new("RGB", (mw, mh), color)
             cd = ImageDraw.Draw(cols)
             pos = 0
@@ -156,7 +152,6 @@ class Page:
                 x1 = ox + font.getlength(text[: i + len(seg)])
                 cd.rectangle([x0, 0, x1, mh], fill=col)
                 pos = i + len(seg)
-                xs = x1
             self.img.paste(cols, (px, py), mask)
         else:
             self.img.paste(color, (px, py, px + mw, py + mh), mask)
