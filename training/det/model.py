@@ -1,6 +1,6 @@
 """Small DB-style text detector: ReLU-only separable backbone, top-down feature pyramid, full-resolution head.
 
-Built only from operations that OpenCV's DNN module runs fast and correctly at every input size: 3x3/5x5
+Built only from operations that OpenCV's DNN module runs fast and correctly at every input size: 3x3
 (depthwise) convolutions, BatchNorm, ReLU, residual Add, nearest x2 upsampling and a final bilinear x2
 upsampling of the one-channel logits, Sigmoid. No transposed convolutions, no size-dependent ops.
 Input [1,3,H,W] (H, W multiples of 32), output [1,1,H,W] text probability.
