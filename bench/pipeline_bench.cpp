@@ -3,8 +3,9 @@
 //   ketrun-bench --images=DIR [--repeat=N] [--json=FILE] [worker flags]
 //
 // Part 1 runs the real worker through the host protocol (ketrun-worker next
-// to this program) and reports the first request (model loading included) and
-// the median wall time per image. Part 2 runs the same models in this process
+// to this program) and reports the first request (model loading included),
+// what it cost beyond the same image's next request, and the median wall time
+// per image. Part 2 runs the same models in this process
 // and splits each image's time into detection, classification and
 // recognition. Worker flags (model directories, --cpu_threads, --use_angle_cls,
 // ...) apply to both.
@@ -111,14 +112,16 @@ int main(int argc, char** argv) {
   }
   const double first_ms = Ms(Clock::now() - start);
   std::vector<double> wall;
+  double first_image_again_ms = 0.0;
   for (int pass = 0; pass < FLAGS_repeat; ++pass) {
-    for (const auto& bytes : images) {
+    for (size_t i = 0; i < images.size(); ++i) {
       start = Clock::now();
-      if (!worker.Recognize(bytes, document)) {
+      if (!worker.Recognize(images[i], document)) {
         std::cerr << "ketrun-bench: " << worker.error() << "\n";
         return 1;
       }
       wall.push_back(Ms(Clock::now() - start));
+      if (pass == 0 && i == 0) first_image_again_ms = wall.back();
     }
   }
   const long rss_kb = PeakRssKb(worker.worker_pid());
@@ -168,6 +171,7 @@ int main(int argc, char** argv) {
   std::ostringstream report;
   report << "{\n  \"images\": " << images.size() << ",\n  \"cpu_threads\": " << FLAGS_cpu_threads
          << ",\n  \"first_request_ms\": " << first_ms
+         << ",\n  \"first_request_extra_ms\": " << first_ms - first_image_again_ms
          << ",\n  \"median_request_ms\": " << Median(wall)
          << ",\n  \"median_detect_ms\": " << Median(det_ms)
          << ",\n  \"median_classify_ms\": " << Median(cls_ms)
