@@ -13,7 +13,7 @@ $PY -m common.charset
 $PY -m rec.train --steps "${REC_STEPS:-8000}" --batch 32 --lr 1.5e-3 --threads 4 --workers 2 \
     >> logs/rec.log 2>&1 &
 REC=$!
-$PY -m cls.train --steps "${CLS_STEPS:-4000}" --threads 2 --workers 1 >> logs/cls.log 2>&1 &
+$PY -m cls.train --steps "${CLS_STEPS:-8000}" --threads 2 --workers 1 >> logs/cls.log 2>&1 &
 CLS=$!
 wait $REC
 wait $CLS
