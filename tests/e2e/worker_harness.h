@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/worker_client.h"
+#include "host_harness.h"
 
 namespace Ketrun::Testing {
 
@@ -24,18 +25,5 @@ std::vector<unsigned char> BlankPng();
 // PNG bytes of a page whose lines the test models read as "R GB" (upper, at
 // x 40..160, y 20..40) and "B" (lower, x 150..180, y 90..110).
 std::vector<unsigned char> TwoLinePng();
-
-// True when no message reaches this thread within `ms`.
-bool NothingArrives(int ms);
-
-std::vector<unsigned char> ReadBytes(const std::string& path);
-
-// Runs `path` with `args`, waits for it (at most `timeout_ms`) and returns its
-// exit status; its standard output is captured in `output`.
-int RunCaptured(const std::string& path, const std::vector<std::string>& args, std::string& output,
-                int timeout_ms = 20000);
-
-// The result document of a request without an image.
-extern const char* const kEmptyResultDocument;
 
 }  // namespace Ketrun::Testing

@@ -26,13 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kEmptyResultDocument =
-    "{\n"
-    "\t\"errorCode\" : 2,\n"
-    "\t\"errorMessage\" : \"Empty result\",\n"
-    "\t\"result\" : null\n"
-    "}\n";
-
 WorkerOptions Options(std::vector<std::string> flags = {}, uint32_t buffer_size = 1 << 20) {
   WorkerOptions options;
   options.worker_path = WorkerPath();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host_harness.h"
 #include "platform/message_queue.h"
 
 namespace Ketrun::Testing {
@@ -15,18 +16,7 @@ std::string ChildPath();   // tests/win32_test_child.exe
 std::string WorkerPath();  // bin/ketrun-worker.exe
 std::string SourcePath(const std::string& relative);
 
-// Runs `path` with `args` and returns its exit code (read with
-// GetExitCodeProcess, all 32 bits), or -1 after `timeout_ms`; its standard
-// output is captured in `output`.
-int RunCaptured(const std::string& path, const std::vector<std::string>& args, std::string& output,
-                int timeout_ms = 20000);
-
 // The next message of `number` that reaches this thread within `timeout_ms`.
 bool AwaitMessage(uint32_t number, int timeout_ms, Platform::Message& message);
-
-// True when no message reaches this thread within `ms`.
-bool NothingArrives(int ms);
-
-std::vector<unsigned char> ReadBytes(const std::string& path);
 
 }  // namespace Ketrun::Testing
