@@ -32,14 +32,17 @@ class SepBlock(nn.Module):
 
 
 class Detector(nn.Module):
-    def __init__(self, widths=(8, 24, 64, 128, 160), fpn=24, head=8):
+    def __init__(self, widths=(8, 24, 64, 128, 160), depths=(2, 3, 3), fpn=24, head=8):
         super().__init__()
         c1, c2, c3, c4, c5 = widths
+        d3, d4, d5 = depths
         self.stem = cbr(3, c1, 3, 2)                                                         # 1/2
         self.s2 = nn.Sequential(SepBlock(c1, c2, 2), SepBlock(c2, c2))                      # 1/4
-        self.s3 = nn.Sequential(SepBlock(c2, c3, 2), SepBlock(c3, c3), SepBlock(c3, c3))    # 1/8
-        self.s4 = nn.Sequential(SepBlock(c3, c4, 2), *[SepBlock(c4, c4) for _ in range(4)])  # 1/16
-        self.s5 = nn.Sequential(SepBlock(c4, c5, 2), *[SepBlock(c5, c5) for _ in range(3)])  # 1/32
+        # Blocks per stage after its stride-2 block: the deep stages are cheap per
+        # block, the 1/8 stage is not, so it stays short.
+        self.s3 = nn.Sequential(SepBlock(c2, c3, 2), *[SepBlock(c3, c3) for _ in range(d3 - 1)])  # 1/8
+        self.s4 = nn.Sequential(SepBlock(c3, c4, 2), *[SepBlock(c4, c4) for _ in range(d4 - 1)])  # 1/16
+        self.s5 = nn.Sequential(SepBlock(c4, c5, 2), *[SepBlock(c5, c5) for _ in range(d5 - 1)])  # 1/32
         self.l2 = cbr(c2, fpn, 1, act=False)
         self.l3 = cbr(c3, fpn, 1, act=False)
         self.l4 = cbr(c4, fpn, 1, act=False)

@@ -3,6 +3,9 @@
 Input [B,3,32,W]; output [B,T,C] with T = ceil(W/2). Height is reduced 32 -> 1 by stride-2
 steps in height only after the stem, so every second input column keeps its own time step:
 the crops carry generous margins, so glyphs cover only about half the 32 rows.
+The backbone uses 3x3 depthwise kernels only: OpenCV's DNN module has a fast path for them
+and runs larger depthwise kernels several times slower. The sequence head works on one row,
+where 1x5 kernels are cheap.
 Export form (export=True): batch 1, softmax over classes, reshape with constant sizes only.
 """
 import torch
@@ -36,23 +39,21 @@ class DSBlock(nn.Module):
 
 
 class Recognizer(nn.Module):
-    def __init__(self, num_classes, export=False, head=192):
+    def __init__(self, num_classes, export=False, head=160):
         super().__init__()
         self.export = export
         self.num_classes = num_classes
         self.backbone = nn.Sequential(
-            ConvBNAct(3, 32, 3, stride=2),                 # 16 x W/2
-            DSBlock(32, 64, 3, stride=(2, 1)),             # 8
-            DSBlock(64, 96, 3),
-            DSBlock(96, 128, 3, stride=(2, 1)),            # 4
-            DSBlock(128, 128, 5),
-            DSBlock(128, 128, 5),
-            DSBlock(128, 192, 3, stride=(2, 1)),           # 2
-            DSBlock(192, 192, 5),
-            nn.MaxPool2d((2, 1)),                          # 1
+            ConvBNAct(3, 16, 3, stride=2),                 # 16 x W/2
+            DSBlock(16, 32, 3, stride=(2, 1)),             # 8
+            DSBlock(32, 64, 3, stride=(2, 1)),             # 4
+            DSBlock(64, 64, 3),
+            DSBlock(64, 128, 3, stride=(2, 1)),            # 2
+            DSBlock(128, 128, 3),
+            DSBlock(128, 160, 3, stride=(2, 1)),           # 1
         )
         self.head = nn.Sequential(
-            DSBlock(192, head, (1, 5)),
+            DSBlock(160, head, (1, 5)),
             DSBlock(head, head, (1, 5), dilation=(1, 2)),
             DSBlock(head, head, (1, 5), dilation=(1, 4)),
         )
@@ -62,8 +63,10 @@ class Recognizer(nn.Module):
     def forward(self, x):
         y = self.fc(self.drop(self.head(self.backbone(x))))     # [B, C, 1, T]
         if self.export:
-            y = y.reshape(1, self.num_classes, -1).permute(0, 2, 1)   # [1, T, C]
-            return torch.softmax(y, dim=2)
+            # Softmax over the class axis before the transpose: OpenCV runs it
+            # faster on channels than on the last axis; the values are the same.
+            y = torch.softmax(y.reshape(1, self.num_classes, -1), dim=1)
+            return y.permute(0, 2, 1)                                  # [1, T, C]
         return y.flatten(2).permute(2, 0, 1)                      # [T, B, C] logits for CTC
 
 

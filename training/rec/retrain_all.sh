@@ -10,7 +10,7 @@ PY=/usr/bin/python3
 mkdir -p logs
 if [ "${FRESH:-0}" = 1 ]; then rm -rf runs/rec runs/cls; fi
 $PY -m common.charset
-$PY -m rec.train --steps "${REC_STEPS:-8000}" --batch 32 --lr 1.5e-3 --threads 4 --workers 2 \
+$PY -m rec.train --steps "${REC_STEPS:-16000}" --batch 32 --lr 2e-3 --threads 6 --workers 3 \
     >> logs/rec.log 2>&1 &
 REC=$!
 $PY -m cls.train --steps "${CLS_STEPS:-8000}" --threads 2 --workers 1 >> logs/cls.log 2>&1 &
