@@ -4,9 +4,9 @@ Input [B,3,32,W]; output [B,T,C] with T = ceil(W/2). Height is reduced 32 -> 1 b
 steps in height only after the stem, so every second input column keeps its own time step:
 the crops carry generous margins, so glyphs cover only about half the 32 rows.
 The backbone uses 3x3 depthwise kernels only: OpenCV's DNN module has a fast path for them
-and runs larger or dilated depthwise kernels several times slower. The sequence head works
-on one row with the same 3x3 kernels: with padding 1 only their middle row meets data, so
-each is a 1x3 convolution over time that still takes the fast path.
+and runs larger depthwise kernels several times slower. The sequence head works on one row
+with dilated 1x5 kernels: 3x3 ones would be faster there, but OpenCV 4.6's fast depthwise
+path reads outside a one-row map and returns garbage.
 Export form (export=True): batch 1, softmax over classes, reshape with constant sizes only.
 """
 import torch
@@ -53,7 +53,11 @@ class Recognizer(nn.Module):
             DSBlock(128, 128, 3),
             DSBlock(128, 160, 3, stride=(2, 1)),           # 1
         )
-        self.head = nn.Sequential(DSBlock(160, head, 3), *[DSBlock(head, head, 3) for _ in range(3)])
+        self.head = nn.Sequential(
+            DSBlock(160, head, (1, 5)),
+            DSBlock(head, head, (1, 5), dilation=(1, 2)),
+            DSBlock(head, head, (1, 5), dilation=(1, 4)),
+        )
         self.drop = nn.Dropout(0.1)
         self.fc = nn.Conv2d(head, num_classes, 1)
 
