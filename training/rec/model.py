@@ -6,7 +6,7 @@ the crops carry generous margins, so glyphs cover only about half the 32 rows.
 The backbone uses 3x3 depthwise kernels only: OpenCV's DNN module has a fast path for them
 and runs larger depthwise kernels several times slower. The sequence head works on one row
 with dilated 1x5 kernels: 3x3 ones would be faster there, but OpenCV 4.6's fast depthwise
-path reads outside a one-row map and returns garbage.
+path returns wrong values on a one-row map (it passes on two rows and more).
 Export form (export=True): batch 1, softmax over classes, reshape with constant sizes only.
 """
 import torch
