@@ -45,6 +45,17 @@ def write_fixtures(model):
                 k = int(y[t].argmax())
                 f.write("%d %.7g %.7g\n" % (k, y[t, k], y[t, 0]))
     # A synthetic line that the model reads correctly, for the end-to-end read check.
+    # The classifier's references are computed on the same file, so a line that the
+    # new model still reads is kept.
+    path = os.path.join(FIX, "line.png")
+    old = cv2.imread(path, cv2.IMREAD_COLOR)
+    if old is not None:
+        x = normalize(rec_resize(old))[None]
+        with torch.no_grad():
+            got = decode_greedy(model(torch.from_numpy(x))[0].argmax(1).tolist())
+        if got == LINE_TEXT:
+            print("  line fixture: kept %s, read %r" % (old.shape, got))
+            return old
     from rec.synth import render_crop
     for seed in range(200):
         crop, text = render_crop(random.Random(seed), text=LINE_TEXT)
@@ -54,8 +65,9 @@ def write_fixtures(model):
         with torch.no_grad():
             got = decode_greedy(model(torch.from_numpy(x))[0].argmax(1).tolist())
         if got == LINE_TEXT:
-            cv2.imwrite(os.path.join(FIX, "line.png"), crop)
+            cv2.imwrite(path, crop)
             print("  line fixture: seed %d, %s, read %r" % (seed, crop.shape, got))
+            print("  the classifier's references need refreshing: cls.export --fixtures")
             return crop
     raise RuntimeError("no readable line fixture found")
 
