@@ -32,6 +32,12 @@ def load(ckpt, export_mode):
     return m.eval(), ck
 
 
+def read_line(model, crop):
+    x = normalize(rec_resize(crop))[None]
+    with torch.no_grad():
+        return decode_greedy(model(torch.from_numpy(x))[0].argmax(1).tolist())
+
+
 def write_fixtures(model):
     os.makedirs(FIX, exist_ok=True)
     with open(os.path.join(FIX, "rec_reference.txt"), "w") as f:
@@ -50,9 +56,7 @@ def write_fixtures(model):
     path = os.path.join(FIX, "line.png")
     old = cv2.imread(path, cv2.IMREAD_COLOR)
     if old is not None:
-        x = normalize(rec_resize(old))[None]
-        with torch.no_grad():
-            got = decode_greedy(model(torch.from_numpy(x))[0].argmax(1).tolist())
+        got = read_line(model, old)
         if got == LINE_TEXT:
             print("  line fixture: kept %s, read %r" % (old.shape, got))
             return old
@@ -61,9 +65,7 @@ def write_fixtures(model):
         crop, text = render_crop(random.Random(seed), text=LINE_TEXT)
         if text != LINE_TEXT or crop.shape[0] > 40:
             continue
-        x = normalize(rec_resize(crop))[None]
-        with torch.no_grad():
-            got = decode_greedy(model(torch.from_numpy(x))[0].argmax(1).tolist())
+        got = read_line(model, crop)
         if got == LINE_TEXT:
             cv2.imwrite(path, crop)
             print("  line fixture: seed %d, %s, read %r" % (seed, crop.shape, got))
