@@ -51,6 +51,7 @@ def main():
     ap.add_argument("--val", type=int, default=500)
     ap.add_argument("--eval-every", type=int, default=500)
     ap.add_argument("--run-dir", default=RUN_DIR)
+    ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -68,6 +69,9 @@ def main():
         step, best = ck["step"], ck.get("best", 1e9)
         torch.set_rng_state(ck["torch_rng"])
         print("resumed at step", step, flush=True)
+    elif args.init:
+        model.load_state_dict(torch.load(args.init, map_location="cpu")["model"])
+        print("initialised from", args.init, flush=True)
 
     val = fixed_set(args.val, seed=777001)
     # The loader seed depends on the resume step, so a resumed run sees new lines.
