@@ -10,7 +10,8 @@ Each round runs, one after another on the same images:
     costs in the runtime before any network does real work,
   - ketrun-bench with a floor detector: one 3x3 convolution and a sigmoid at input resolution,
     with the detector's pre- and post-processing around it,
-  - Tesseract psm 11 at its default threads and at one thread (the evaluation set's runner).
+  - Tesseract psm 11 at each of --tesseract-threads (default: its default threads, then one
+    thread; "2" holds it to Ketrun's default thread count), through the evaluation set's runner.
 Ketrun runs at its default thread count unless worker flags say otherwise. Rounds alternate
 because a shared machine's speed drifts over minutes; compare figures within a round.
 """
@@ -82,6 +83,7 @@ def main():
     ap.add_argument("--split", default="public")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--out", default="/tmp/ketrun-floor")
+    ap.add_argument("--tesseract-threads", default="default,1", help="comma-separated: default, 1, 2, ...")
     ap.add_argument("flags", nargs="*", help="worker flags for every Ketrun run, e.g. --cpu_threads=1")
     a = ap.parse_args()
     os.makedirs(a.out, exist_ok=True)
@@ -94,18 +96,20 @@ def main():
         row = {}
         for name, extra in configs.items():
             row[name] = ketrun_bench(images, a.flags + extra, os.path.join(a.out, f"r{r}-{name.replace(' ', '-')}.json"))
-        row["tesseract default"] = tesseract(a, "default", a.out, f"tess-default-r{r}")
-        row["tesseract 1 thread"] = tesseract(a, "1", a.out, f"tess-t1-r{r}")
+        threads = a.tesseract_threads.split(",")
+        for t in threads:
+            row[f"tesseract {t}"] = tesseract(a, t, a.out, f"tess-t{t}-r{r}")
         rounds.append(row)
         b, fr, fd = row["bundled"], row["floor recogniser"], row["floor detector"]
+        tess = ", ".join(f"{t} threads {row[f'tesseract {t}']:.0f}" for t in threads)
         print(f"round {r + 1}: bundled {b['median_request_ms']:.0f} ms (detect {b['median_detect_ms']:.0f}, "
               f"recognise {b['median_recognize_ms']:.0f}, {b['median_lines']:.0f} lines) | floor recogniser: "
               f"recognise {fr['median_recognize_ms']:.0f}, request {fr['median_request_ms']:.0f} | floor detector: "
-              f"detect {fd['median_detect_ms']:.0f} | Tesseract psm 11 default {row['tesseract default']:.0f}, "
-              f"1 thread {row['tesseract 1 thread']:.0f} | bundled / Tesseract default "
-              f"{b['median_request_ms'] / row['tesseract default']:.2f}", flush=True)
-    ratio = statistics.median(x["bundled"]["median_request_ms"] / x["tesseract default"] for x in rounds)
-    print(f"median over rounds of bundled / Tesseract default: {ratio:.2f}")
+              f"detect {fd['median_detect_ms']:.0f} | Tesseract psm 11: {tess} | bundled / Tesseract "
+              f"{threads[0]} threads {b['median_request_ms'] / row[f'tesseract {threads[0]}']:.2f}", flush=True)
+    first = f"tesseract {threads[0]}"
+    ratio = statistics.median(x["bundled"]["median_request_ms"] / x[first] for x in rounds)
+    print(f"median over rounds of bundled / Tesseract at {threads[0]} threads: {ratio:.2f}")
     json.dump(rounds, open(os.path.join(a.out, "rounds.json"), "w"), indent=1)
 
 
