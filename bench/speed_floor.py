@@ -91,12 +91,12 @@ def main():
     images = os.path.join(a.eval, "data", a.split, "images")
     configs = {"bundled": [], "floor recogniser": [f"--rec_model_dir={os.path.join(a.out, 'models', 'rec')}"],
                "floor detector": [f"--det_model_dir={os.path.join(a.out, 'models', 'det')}"]}
+    threads = a.tesseract_threads.split(",")
     rounds = []
-    for r in range(a.rounds):
+    for r in range(max(1, a.rounds)):
         row = {}
         for name, extra in configs.items():
             row[name] = ketrun_bench(images, a.flags + extra, os.path.join(a.out, f"r{r}-{name.replace(' ', '-')}.json"))
-        threads = a.tesseract_threads.split(",")
         for t in threads:
             row[f"tesseract {t}"] = tesseract(a, t, a.out, f"tess-t{t}-r{r}")
         rounds.append(row)
