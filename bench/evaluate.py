@@ -28,6 +28,7 @@ def ketrun(a, images, out):
     scores = os.path.join(out, "ketrun-scores.json")
     run(["/usr/bin/python3", os.path.join(a.eval, "score.py"), preds, "--gt",
          os.path.join(a.eval, "data", a.split), "--out", scores], stdout=subprocess.DEVNULL)
+    exact = exact_lines(a, preds)
     speed = {}
     for threads in ["1", "default"]:
         report = os.path.join(out, f"ketrun-bench-t{threads}.json")
@@ -35,7 +36,35 @@ def ketrun(a, images, out):
         run([os.path.join(BIN, "ketrun-bench"), f"--images={os.path.join(a.eval, 'data', a.split, 'images')}",
              f"--json={report}"] + flags, stdout=subprocess.DEVNULL)
         speed[threads] = json.load(open(report))
-    return json.load(open(scores)), speed
+    return json.load(open(scores)), speed, exact
+
+
+def exact_lines(a, preds):
+    """Share of ground-truth lines read exactly (found, and every character right after the
+    scorer's normalisation) per subset, and the recall of low-contrast (< 3:1) lines."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("eval_score", os.path.join(a.eval, "score.py"))
+    score = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(score)
+    gt_dir = os.path.join(a.eval, "data", a.split)
+    man = json.load(open(os.path.join(gt_dir, "manifest.json"), encoding="utf-8"))
+    acc = {}
+    for m in man["images"]:
+        gt = json.load(open(os.path.join(gt_dir, m["gt"]), encoding="utf-8"))
+        p, _ = score.load_pred(os.path.join(preds, m["id"] + ".json"))
+        _, per_line = score.score_image(gt, p or [], 0.5, False)
+        for l, found, edits, _ in per_line:
+            for key in ("overall", "subset:" + m["subset"]):
+                c = acc.setdefault(key, dict(lines=0, exact=0, low=0, low_found=0))
+                c["lines"] += 1
+                c["exact"] += int(found and edits == 0)
+                if l.get("contrast", 21) < 3:
+                    c["low"] += 1
+                    c["low_found"] += int(found)
+    return {k: dict(lines=c["lines"], exact=round(c["exact"] / c["lines"], 4) if c["lines"] else None,
+                    low_contrast_lines=c["low"],
+                    low_contrast_recall=round(c["low_found"] / c["low"], 4) if c["low"] else None)
+            for k, c in acc.items()}
 
 
 def tesseract(a, out):
@@ -47,6 +76,7 @@ def tesseract(a, out):
                  "--psm", str(psm), "--threads", threads, "--data", os.path.join(a.eval, "data"),
                  "--results", out, "--name", name], stderr=subprocess.DEVNULL)
             results[name] = json.load(open(os.path.join(out, f"{name}-{a.split}.json")))
+            results[name]["exact"] = exact_lines(a, os.path.join(out, "preds", name, a.split))
     return results
 
 
@@ -60,7 +90,7 @@ def main():
     a = ap.parse_args()
     os.makedirs(a.out, exist_ok=True)
     images = sorted(glob.glob(os.path.join(a.eval, "data", a.split, "images", "*")))
-    k_scores, k_speed = ketrun(a, images, a.out)
+    k_scores, k_speed, k_exact = ketrun(a, images, a.out)
     tess = {} if a.skip_tesseract else tesseract(a, a.out)
 
     k_groups = k_scores.get("groups", k_scores.get("scores", {}))
@@ -77,8 +107,16 @@ def main():
             cells.append(f"{v['f1']:.3f} / {v['cer']:.3f} / {v['page_cer']:.3f}" if v else "-")
         speed = f"{t1:.3f}" + (f" (default threads {tdef:.3f})" if tdef is not None else "")
         print(f"| {name} | " + " | ".join(cells) + f" | {speed} |")
-    summary = dict(ketrun=dict(scores=k_groups, speed=k_speed),
-                   tesseract={n: dict(scores=r["scores"], timing=r["timing"]) for n, r in tess.items()})
+    print()
+    print("| engine | " + " | ".join(f"{s} lines exact" for s in SUBSETS) + " | low-contrast recall |")
+    print("|---|" + "---|" * (len(SUBSETS) + 1))
+    for name, exact in [("Ketrun", k_exact)] + [(n, r["exact"]) for n, r in tess.items()]:
+        cells = [f"{exact[f'subset:{s}']['exact']:.3f}" if f"subset:{s}" in exact else "-" for s in SUBSETS]
+        low = exact["overall"]["low_contrast_recall"]
+        print(f"| {name} | " + " | ".join(cells) + f" | {'-' if low is None else f'{low:.3f}'} |")
+    summary = dict(ketrun=dict(scores=k_groups, speed=k_speed, exact=k_exact),
+                   tesseract={n: dict(scores=r["scores"], timing=r["timing"], exact=r["exact"])
+                              for n, r in tess.items()})
     json.dump(summary, open(os.path.join(a.out, "summary.json"), "w"), indent=1)
 
 

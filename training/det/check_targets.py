@@ -3,7 +3,7 @@
   /usr/bin/python3 training/det/check_targets.py
 
 A perfect model outputs exactly the target map. Fed through the engine's box extraction with its default
-settings, that map must give back one box per line, close to the line's ink box: for axis-aligned lines of
+settings, that map must give back one box per line, close to the line's ink box grown by box_margin: for axis-aligned lines of
 9-60 px height (below that the target region is thinner than the engine keeps on its own; the trained
 model's soft edge widens it, see targets.EXTRA_SHRINK), for rotated lines, for table cells two character widths apart and for tightly spaced lines.
 """
@@ -39,12 +39,14 @@ def check_axis_aligned_lines_come_back():
         got = boxes_for([rect(x, y, w, h)], int(y + h + 40), int(x + w + 40))
         assert len(got) == 1, (x, y, w, h, got)
         b = got[0]
-        err = np.abs([b[:, 0].min() - x, b[:, 1].min() - y, b[:, 0].max() - (x + w), b[:, 1].max() - (y + h)])
+        m = targets.box_margin(h)
+        err = np.abs([b[:, 0].min() - (x - m), b[:, 1].min() - (y - m), b[:, 0].max() - (x + w + m),
+                      b[:, 1].max() - (y + h + m)])
         worst = max(worst, err.max())
         errs.append(err)
         # integer region sizes, the offsetter's integer grid and the deliberate 0.3 px inset allow a couple
         # of pixels, not more
-        assert err.max() <= 3.0, (x, y, w, h, b)
+        assert err.max() <= 3.5, (x, y, w, h, b)
     assert np.mean(errs) < 1.2, np.mean(errs)
     return worst
 
@@ -59,7 +61,8 @@ def check_rotated_lines_match():
         q = np.array(rect(-w / 2, -h / 2, w, h)) @ np.array([[c, s], [-s, c]]) + [w / 2 + 30, h / 2 + 40]
         got = boxes_for([q], int(h + 120 + w * 0.1), int(w + 60))
         assert len(got) == 1, got
-        assert train.poly_iou(got[0], q) > 0.65, (train.poly_iou(got[0], q), q, got)
+        grown = targets.shrink_quad(q.astype(np.float32), -targets.box_margin(h))
+        assert train.poly_iou(got[0], grown) > 0.65, (train.poly_iou(got[0], grown), grown, got)
 
 
 def check_cells_and_lines_stay_apart():

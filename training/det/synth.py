@@ -48,11 +48,11 @@ def rand_color(rng, lo=0, hi=255):
     return tuple(int(v) for v in rng.integers(lo, hi + 1, 3))
 
 
-def text_color(rng, bg, low_contrast_p=0.12):
+def text_color(rng, bg, low_contrast_p=0.22):
     """A colour readable (or, sometimes, barely readable) on background colour bg."""
     L = lum(bg)
     if rng.random() < low_contrast_p:
-        delta = rng.uniform(28, 70)
+        delta = rng.uniform(20, 75)
     else:
         delta = rng.uniform(90, 230)
     target = L - delta if (L > 128 or L + delta > 255) else L + delta

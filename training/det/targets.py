@@ -1,13 +1,22 @@
 """Shrunk text-region targets.
 
+Each line's ink box is first grown by box_margin (common/boxes.py), so that the engine's grown
+box holds the whole first and last glyph and the descenders with a pixel or two to spare.
+
 The engine thresholds the probability map at 0.3, dilates by 2x2, fits a min-area rectangle to each region
 and grows it on every side by d = 1.6 * area / perimeter. The target region of a line with sides a x b is
 therefore the line box moved in by s on each side, with s chosen so that the growth restores the box:
 s = 0.8 (a-2s)(b-2s) / (a+b-4s), i.e. 7.2 s^2 - 2.6 (a+b) s + 0.8 a b = 0 (smaller root). For a long
 line s is about 0.31 of its height (a DB shrink ratio r of about 0.5 in D = A (1 - r^2) / L).
 """
+import os
+import sys
+
 import cv2
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from common.boxes import box_margin  # noqa: E402
 
 UNCLIP = 1.6
 EXTRA_SHRINK = 0.8  # px per side, see make_targets
@@ -63,7 +72,8 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0):
         # +0.5 px: an ideal region rasterised this way, dilated 2x2 and mapped back to integers gives the
         # line box within +-0.5 px; +0.3 px more: the trained model's 0.3-level contour lies a little outside
         # the target's edge (measured on synthetic validation pages). Keep at least ~1.5 px of region height.
-        s = min(shrink_distance(a, b) + EXTRA_SHRINK, (min(a, b) - 1.5) / 2)
+        m = box_margin(b)
+        s = min(shrink_distance(a + 2 * m, b + 2 * m) + EXTRA_SHRINK - m, (min(a, b) - 1.5) / 2)
         sq = shrink_quad(q, s)
         pts = np.round((sq - 0.5) * 16).astype(np.int32)
         cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)

@@ -151,6 +151,15 @@ def validate(model, pages):
 
 
 # ------------------------------------------------------------------ main
+def _commit():
+    import subprocess
+    try:
+        return subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True,
+                              text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--run", default=os.path.join(HERE, "runs", "main"))
@@ -163,6 +172,7 @@ def main():
     ap.add_argument("--workers", type=int, default=2)
     ap.add_argument("--val-every", type=int, default=500)
     ap.add_argument("--fresh", action="store_true")
+    ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -189,7 +199,11 @@ def main():
         step, best = ck["step"], ck.get("best", -1.0)
         log(f"resumed at step {step} (best val F1 {best:.4f})")
     else:
-        log(f"fresh start: {sum(p.numel() for p in model.parameters())} parameters, args {vars(args)}")
+        if args.init:
+            model.load_state_dict(torch.load(args.init, map_location="cpu")["model"])
+            log(f"initialised from {args.init}")
+        log(f"fresh start: {sum(p.numel() for p in model.parameters())} parameters, args {vars(args)}, "
+            f"commit {_commit()}, torch {torch.__version__}, numpy {np.__version__}, opencv {cv2.__version__}")
 
     def lr_at(s):
         warm = 300

@@ -37,10 +37,17 @@ def runner(args):
     return train.torch_runner(load_model(args.ckpt))
 
 
+def holds(box, quad):
+    """1 when every corner of the ink quad lies inside (or on) the predicted box."""
+    c = np.asarray(box, np.float32).reshape(-1, 1, 2)
+    return int(all(cv2.pointPolygonTest(c, (float(x), float(y)), False) >= 0 for x, y in quad))
+
+
 def synthetic(run, n):
     pages = train.val_pages(n, seed=777)
     acc = {"clean": [0, 0, 0], "degraded": [0, 0, 0]}
     sizes = []
+    held = [0, 0]    # matched lines whose grown box holds the whole ink box; matched lines
     for k, (img, quads, tiny) in enumerate(pages):
         boxes = postprocess.detect(run, img)
         t, p, g = train.match(boxes, quads, tiny)
@@ -57,11 +64,14 @@ def synthetic(run, n):
                     wb = np.linalg.norm(b[1] - b[0])
                     wq = np.linalg.norm(q[1] - q[0])
                     sizes.append((hb - hq, wb - wq))
+                    held[0] += holds(b, q)
+                    held[1] += 1
                     break
     out = {}
     for k, (t, p, g) in acc.items():
         P, R = t / max(p, 1), t / max(g, 1)
         out[k] = {"precision": P, "recall": R, "f1": 2 * P * R / max(P + R, 1e-9)}
+    out["ink_held"] = held[0] / max(1, held[1])
     if sizes:
         s = np.array(sizes)
         out["matched_size_bias_px"] = {"height": float(s[:, 0].mean()), "width": float(s[:, 1].mean())}

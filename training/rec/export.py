@@ -14,7 +14,7 @@ import torch
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 from common.charset import CHARS, NUM_CLASSES, decode_greedy, read_keys  # noqa: E402
 from common.export import check_cv, export, pattern, time_cv  # noqa: E402
-from rec.model import Recognizer, count_macs  # noqa: E402
+from rec.model import ARCHS, count_macs  # noqa: E402
 from rec.preprocess import normalize, rec_resize  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,8 +26,8 @@ LINE_TEXT = "Export: 42 files, 3.5 MB (done)"
 
 
 def load(ckpt, export_mode):
-    m = Recognizer(NUM_CLASSES, export=export_mode)
     ck = torch.load(ckpt, map_location="cpu")
+    m = ARCHS[ck.get("arch", "v2")](NUM_CLASSES, export=export_mode)
     m.load_state_dict(ck["model"])
     return m.eval(), ck
 

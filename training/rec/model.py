@@ -1,4 +1,4 @@
-"""Text-line recogniser: a depthwise-separable conv backbone and a conv sequence head (CTC).
+"""Text-line recognisers (CTC): v3 (shipped) and v2 (kept for its checkpoint).
 
 Input [B,3,32,W]; output [B,T,C] with T = ceil(W/2). Height is reduced 32 -> 1 by stride-2
 steps in height only after the stem, so every second input column keeps its own time step:
@@ -39,7 +39,9 @@ class DSBlock(nn.Module):
         return x + y if self.res else y
 
 
-class Recognizer(nn.Module):
+class RecognizerV2(nn.Module):
+    """v2 (0.2 M): kept so that its checkpoint can still be exported."""
+
     def __init__(self, num_classes, export=False, head=160):
         super().__init__()
         self.export = export
@@ -71,6 +73,60 @@ class Recognizer(nn.Module):
         return y.flatten(2).permute(2, 0, 1)                      # [T, B, C] logits for CTC
 
 
+class Recognizer(nn.Module):
+    """v3: a dense 3x3 stem that keeps 16 rows, depthwise-separable stages down to one row, one
+    dilated 1x5 block and a bidirectional LSTM over the whole line, 1x1 conv to the classes.
+
+    The case of o/O, s/S, w/W ... is told only by a glyph's height against its neighbours', so the
+    stem keeps half the input rows and the LSTM carries context along the line.
+    Input [B,3,32,W]; output as v2: [T,B,C] logits in training, [1,T,C] softmax when exported,
+    T = ceil(W/2). Export form: batch 1, the LSTM fed [T,1,C] with constant zero initial states
+    (the form OpenCV's importer runs at every width), reshapes with constant sizes only.
+    """
+
+    def __init__(self, num_classes, export=False, hidden=128):
+        super().__init__()
+        self.export = export
+        self.num_classes = num_classes
+        self.hidden = hidden
+        self.backbone = nn.Sequential(
+            ConvBNAct(3, 24, 3, stride=2),                 # 16 x W/2
+            ConvBNAct(24, 64, 3, stride=(2, 1)),           # 8
+            DSBlock(64, 64, 3),
+            DSBlock(64, 64, 3),
+            DSBlock(64, 128, 3, stride=(2, 1)),            # 4
+            DSBlock(128, 128, 3),
+            DSBlock(128, 128, 3),
+            DSBlock(128, 192, 3, stride=(2, 1)),           # 2
+            DSBlock(192, 192, 3),
+            DSBlock(192, 192, 3),
+            DSBlock(192, 256, 3, stride=(2, 1)),           # 1
+            DSBlock(256, 256, (1, 5), dilation=(1, 2)),
+        )
+        self.rnn = nn.LSTM(256, hidden, num_layers=1, bidirectional=True)
+        self.drop = nn.Dropout(0.1)
+        self.fc = nn.Conv2d(2 * hidden, num_classes, 1)
+
+    def forward(self, x):
+        y = self.backbone(x)                                        # [B, 256, 1, T]
+        if self.export:
+            s = y.reshape(1, 256, -1).permute(2, 0, 1)              # [T, 1, 256]
+            z = torch.zeros(2, 1, self.hidden)
+            s, _ = self.rnn(s, (z, z))                              # [T, 1, 2H]
+            s = s.permute(1, 2, 0).reshape(1, 2 * self.hidden, 1, -1)
+            y = self.fc(s)                                          # [1, C, 1, T]
+            # Softmax over the class axis before the transpose: OpenCV runs it
+            # faster on channels than on the last axis; the values are the same.
+            y = torch.softmax(y.reshape(1, self.num_classes, -1), dim=1)
+            return y.permute(0, 2, 1)                               # [1, T, C]
+        s, _ = self.rnn(y.flatten(2).permute(2, 0, 1))              # [T, B, 2H]
+        y = self.fc(self.drop(s).permute(1, 2, 0).unsqueeze(2))     # [B, C, 1, T]
+        return y.flatten(2).permute(2, 0, 1)                        # [T, B, C] logits for CTC
+
+
+ARCHS = {"v2": RecognizerV2, "v3": Recognizer}
+
+
 def out_len(w):
     return (w + 1) // 2
 
@@ -83,8 +139,12 @@ def count_macs(model, h, w):
         if isinstance(m, nn.Conv2d):
             k = m.kernel_size[0] * m.kernel_size[1] * m.in_channels // m.groups
             macs.append(out.numel() * k)
+        elif isinstance(m, nn.LSTM):
+            steps = inp[0].shape[0]
+            dirs = 2 if m.bidirectional else 1
+            macs.append(steps * dirs * 4 * m.hidden_size * (m.input_size + m.hidden_size))
 
-    hs = [m.register_forward_hook(hook) for m in model.modules() if isinstance(m, nn.Conv2d)]
+    hs = [m.register_forward_hook(hook) for m in model.modules() if isinstance(m, (nn.Conv2d, nn.LSTM))]
     with torch.no_grad():
         model.eval()(torch.zeros(1, 3, h, w))
     for x in hs:

@@ -16,6 +16,7 @@ import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
 from common import fonts as fontlib
+from common.boxes import box_margin
 from common.text import random_line
 
 _font_cache = {}
@@ -156,7 +157,12 @@ def _render_mask(font, text, pad):
 def render_crop(rng, text=None, max_width_ratio=None):
     """One synthetic line crop: (BGR uint8 array, label text)."""
     while True:
-        t = text if text is not None else random_line(rng, max_len=rng.choice((12, 25, 40, 60, 80)))
+        if text is not None:
+            t = text
+        elif rng.random() < 0.06:
+            t = short_item(rng)
+        else:
+            t = random_line(rng, max_len=rng.choice((12, 25, 40, 60, 80)))
         path, t = _pick_font(rng, t)
         if t:
             break
@@ -213,6 +219,11 @@ def render_crop(rng, text=None, max_width_ratio=None):
         y = int(iy1 - 0.12 * th) if rng.random() < 0.5 else int(iy1 + 1)
         cv2.line(canvas, (int(ix0), y), (int(ix1), y), fg, max(1, size // 14))
 
+    # A check box, radio button, arrow, icon or separator beside the text: not text.
+    widget = None
+    if rng.random() < 0.15:
+        widget = _draw_widget(rng, canvas, ix0, ix1, iy0, iy1, th, fg, bg)
+
     a = mask[:, :, None]
     fgc = np.array(fg, np.float32)
     r = rng.random()
@@ -250,28 +261,102 @@ def render_crop(rng, text=None, max_width_ratio=None):
         img = cv2.warpPerspective(img, cv2.getPerspectiveTransform(src, dst), (W, H),
                                   flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REFLECT)
 
-    # Crop with the detector-like margin.
-    def vpad():
-        r = rng.random()
-        if r < 0.65:
-            return rng.uniform(0.35, 0.65) * th
-        if r < 0.9:
-            return rng.uniform(0.0, 0.35) * th
-        return rng.uniform(0.65, 0.9) * th
-
-    top, bot = vpad(), vpad()
-    if rng.random() < 0.5:
-        bot = top + rng.uniform(-0.1, 0.1) * th
-    hm = (top + bot) / 2 * rng.uniform(0.5, 1.5)
-    left, right = hm * rng.uniform(0.6, 1.4), hm * rng.uniform(0.6, 1.4)
+    # Crop the way the engine does: the detector's grown box is the ink box plus
+    # box_margin(th) on every side (what the detector is trained to give back), with
+    # the jitter of a real prediction; some crops are generous (other boxes, merged
+    # items), a few cut a pixel into the first or last glyph.
+    p = box_margin(th)
+    r = rng.random()
+    if r < 0.7:
+        sides = [p + rng.gauss(0, 0.05 * th) for _ in range(4)]
+    elif r < 0.92:
+        sides = [rng.uniform(0.0, 0.6) * th for _ in range(4)]
+    else:
+        sides = [p + rng.gauss(0, 0.05 * th) for _ in range(4)]
+        sides[rng.randrange(4)] = -rng.uniform(0.0, 1.0)
+    top, bot, left, right = sides
+    bx0, bx1 = ix0, ix1
+    if widget is not None:    # the box reaches over the widget beside the text
+        wx0, wx1 = widget
+        if rng.random() < 0.4:
+            bx0, bx1 = min(bx0, wx0), max(bx1, wx1)
     y0 = int(round(max(0, iy0 - top)))
-    y1 = int(round(min(H, iy1 + max(0, bot))))
-    x0 = int(round(max(0, ix0 - left)))
-    x1 = int(round(min(W, ix1 + right)))
+    y1 = int(round(min(H, iy1 + bot)))
+    x0 = int(round(max(0, bx0 - left)))
+    x1 = int(round(min(W, bx1 + right)))
+    if y1 - y0 < 2 or x1 - x0 < 2:
+        y0, y1, x0, x1 = int(iy0), int(iy1), int(ix0), int(ix1)
     crop = img[y0:y1, x0:x1]
 
     crop = _degrade(rng, crop)
     return crop, t
+
+
+def _draw_widget(rng, canvas, ix0, ix1, iy0, iy1, th, fg, bg):
+    """Draw a UI widget left or right of the ink box; returns its (x0, x1) or None if it fell off."""
+    H, W = canvas.shape[:2]
+    s = max(4, int(round(th * rng.uniform(0.7, 1.1))))
+    gap = th * rng.uniform(0.15, 1.0)
+    left = rng.random() < 0.7
+    x0 = int(ix0 - gap - s) if left else int(ix1 + gap)
+    cy = int((iy0 + iy1) / 2 + rng.uniform(-0.1, 0.1) * th)
+    y0 = cy - s // 2
+    if x0 < 0 or x0 + s >= W or y0 < 0 or y0 + s >= H:
+        return None
+    col = tuple(float(c) for c in (fg if rng.random() < 0.6 else _contrasting(rng, bg, fg)))
+    kind = rng.randrange(8)
+    t = max(1, s // 10)
+    if kind == 0:       # check box, maybe ticked
+        cv2.rectangle(canvas, (x0, y0), (x0 + s, y0 + s), col, t)
+        if rng.random() < 0.5:
+            pts = np.array([[x0 + s * 0.2, y0 + s * 0.5], [x0 + s * 0.42, y0 + s * 0.75],
+                            [x0 + s * 0.8, y0 + s * 0.25]], np.int32)
+            cv2.polylines(canvas, [pts], False, col, max(1, s // 6))
+    elif kind == 1:     # radio button, maybe selected
+        cv2.circle(canvas, (x0 + s // 2, cy), s // 2, col, t, cv2.LINE_AA)
+        if rng.random() < 0.5:
+            cv2.circle(canvas, (x0 + s // 2, cy), max(1, s // 4), col, -1, cv2.LINE_AA)
+    elif kind == 2:     # drop-down or disclosure triangle
+        if rng.random() < 0.5:
+            pts = np.array([[x0, y0 + s // 4], [x0 + s, y0 + s // 4], [x0 + s // 2, y0 + 3 * s // 4]], np.int32)
+        else:
+            pts = np.array([[x0 + s // 4, y0], [x0 + 3 * s // 4, cy], [x0 + s // 4, y0 + s]], np.int32)
+        cv2.fillPoly(canvas, [pts], col, cv2.LINE_AA)
+    elif kind == 3:     # chevron
+        pts = np.array([[x0 + s // 3, y0 + s // 5], [x0 + 2 * s // 3, cy], [x0 + s // 3, y0 + 4 * s // 5]], np.int32)
+        cv2.polylines(canvas, [pts], False, col, max(1, s // 8), cv2.LINE_AA)
+    elif kind == 4:     # icon: a filled rounded square or circle with a hole
+        cv2.rectangle(canvas, (x0, y0), (x0 + s, y0 + s), col, -1)
+        if rng.random() < 0.6:
+            cv2.circle(canvas, (x0 + s // 2, cy), max(1, s // 4), tuple(float(c) for c in bg), -1)
+    elif kind == 5:     # vertical separator
+        x = x0 + s // 2
+        cv2.line(canvas, (x, int(iy0 - 0.3 * th)), (x, int(iy1 + 0.3 * th)), col, 1)
+    elif kind == 6:     # spin-box arrows
+        h2 = s // 2
+        cv2.fillPoly(canvas, [np.array([[x0, y0 + h2 - 1], [x0 + s, y0 + h2 - 1], [x0 + s // 2, y0]], np.int32)], col)
+        cv2.fillPoly(canvas, [np.array([[x0, y0 + h2 + 1], [x0 + s, y0 + h2 + 1], [x0 + s // 2, y0 + s]], np.int32)], col)
+    else:               # close cross
+        cv2.line(canvas, (x0, y0), (x0 + s, y0 + s), col, max(1, s // 8), cv2.LINE_AA)
+        cv2.line(canvas, (x0 + s, y0), (x0, y0 + s), col, max(1, s // 8), cv2.LINE_AA)
+    return (x0, x0 + s)
+
+
+_SHORT_UI = ("OK", "Cancel", "Apply", "Yes", "No", "Close", "Save", "Edit", "File", "View", "Help",
+             "On", "Off", "Tab", "Go", "Add", "All", "px", "pt", "%", "Auto", "Next", "Back", "Ok")
+
+
+def short_item(rng):
+    """Short isolated items of real screens: a lone digit, a number, "OK", "#1", "x2", "3/4"."""
+    r = rng.random()
+    if r < 0.3:
+        return str(rng.randrange(10))
+    if r < 0.5:
+        return str(rng.randrange(10, 1000 if rng.random() < 0.7 else 100000))
+    if r < 0.75:
+        return rng.choice(_SHORT_UI)
+    return rng.choice(("#%d", "x%d", "%d%%", "%d/%d", "(%d)", "v%d", "%d:", "[%d]")).replace(
+        "%d", str(rng.randrange(1, 100)), 1).replace("%d", str(rng.randrange(1, 100)))
 
 
 def _degrade(rng, img):

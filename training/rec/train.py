@@ -8,6 +8,7 @@ import os
 import sys
 import time
 
+import cv2
 import numpy as np
 import torch
 import torch.nn.functional as F
@@ -16,10 +17,19 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 from common.charset import NUM_CLASSES, decode_greedy  # noqa: E402
 from common.metrics import cer  # noqa: E402
 from rec.data import RecBatches, fixed_set  # noqa: E402
-from rec.model import Recognizer, out_len  # noqa: E402
+from rec.model import ARCHS, out_len  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_DIR = os.path.join(HERE, "..", "runs", "rec")
+
+
+def _commit():
+    import subprocess
+    try:
+        return subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True,
+                              text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
 
 
 def lr_at(step, total, base, warm=300):
@@ -52,14 +62,17 @@ def main():
     ap.add_argument("--eval-every", type=int, default=500)
     ap.add_argument("--run-dir", default=RUN_DIR)
     ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
+    ap.add_argument("--arch", default="v3", choices=sorted(ARCHS))
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
+    print("run: commit %s, torch %s, numpy %s, opencv %s, settings %s" % (
+        _commit(), torch.__version__, np.__version__, cv2.__version__, vars(args)), flush=True)
     os.makedirs(args.run_dir, exist_ok=True)
     last = os.path.join(args.run_dir, "last.pt")
 
-    model = Recognizer(NUM_CLASSES)
+    model = ARCHS[args.arch](NUM_CLASSES)
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=0.01)
     step, best = 0, 1e9
     if os.path.exists(last):
@@ -105,16 +118,17 @@ def main():
             t0, lsum, n = time.time(), 0.0, 0
         if step % args.eval_every == 0 or step == args.steps:
             c, pairs = evaluate(model, val)
-            ck = {"model": model.state_dict(), "opt": opt.state_dict(), "step": step,
+            ck = {"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "arch": args.arch,
                   "best": min(best, c), "torch_rng": torch.get_rng_state()}
             torch.save(ck, last + ".tmp")
             os.replace(last + ".tmp", last)
             if c < best:
                 best = c
-                torch.save({"model": model.state_dict(), "step": step, "cer": c},
+                torch.save({"model": model.state_dict(), "step": step, "cer": c, "arch": args.arch},
                            os.path.join(args.run_dir, "best.pt"))
-            print("eval step %d val_cer %.4f best %.4f | %r -> %r" % (step, c, best, pairs[0][1],
-                                                                     pairs[0][0]), flush=True)
+            exact = sum(p == t for p, t in pairs) / max(1, len(pairs))
+            print("eval step %d val_cer %.4f exact %.3f best %.4f | %r -> %r" % (
+                step, c, exact, best, pairs[0][1], pairs[0][0]), flush=True)
             t0 = time.time()
     print("done at step", step, flush=True)
 
