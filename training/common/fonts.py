@@ -95,6 +95,10 @@ def family(path):
     return _load()[path]["family"]
 
 
+def style(path):
+    return _load()[path]["style"]
+
+
 def is_mono(path):
     return _load()[path]["mono"]
 

@@ -1,7 +1,7 @@
 """Synthetic text-line crops that look like lines cut out of screenshots.
 
-render_crop(rng) -> (BGR uint8 image, text): one line rendered with PIL at its real pixel
-size (8-48 px) over a light/dark/coloured/gradient/textured background, cut out with the
+render_crop(rng) -> (BGR uint8 image, text): one line rendered at its real pixel size (8-48 px)
+by Pango/Cairo or by PIL over a light/dark/coloured/gradient/textured background, cut out with the
 kind of margin the detector's grown boxes leave (about 0.4-0.6 x the text height on each
 side, sometimes tight), then degraded (JPEG, blur, down-and-up scaling, noise, uneven light,
 small rotation and perspective). The crop is at source resolution; the recogniser and the
@@ -16,8 +16,13 @@ import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
 from common import fonts as fontlib
+from common import pango_text
 from common.boxes import box_margin
 from common.text import random_line
+
+#: Share of lines drawn by Pango/Cairo (sub-pixel and grayscale anti-aliasing, hinting on and
+#: off); the rest by PIL's FreeType rasteriser (hinted, grayscale).
+PANGO_SHARE = 0.45
 
 _font_cache = {}
 _families = None
@@ -169,8 +174,11 @@ def render_crop(rng, text=None, max_width_ratio=None):
     size = _font_size(rng)
     font = _font(path, size)
     pad = int(size * 1.3) + 6
+    cover = None     # per-plane coverage when the desktop text stack drew the line
     try:
-        mask = _render_mask(font, t, pad)
+        if rng.random() < PANGO_SHARE:
+            cover = pango_text.render_mask(path, size, t, pad, rng)
+        mask = cover.max(axis=2) if cover is not None else _render_mask(font, t, pad)
     except Exception:
         return render_crop(rng, text, max_width_ratio)
     ys, xs = np.nonzero(mask > 0.08)
@@ -224,12 +232,12 @@ def render_crop(rng, text=None, max_width_ratio=None):
     if rng.random() < 0.15:
         widget = _draw_widget(rng, canvas, ix0, ix1, iy0, iy1, th, fg, bg)
 
-    a = mask[:, :, None]
+    a = mask[:, :, None] if cover is None else cover
     fgc = np.array(fg, np.float32)
     r = rng.random()
     if r < 0.08:   # gradient-filled text
         fgc = fgc + np.linspace(-60, 60, W, dtype=np.float32)[None, :, None]
-    elif r < 0.25 and " " in t:   # syntax highlighting, links: colours change from word to word
+    elif r < 0.25 and " " in t and cover is None:   # syntax highlighting, links: colours change from word to word
         fgc = np.empty((1, W, 3), np.float32)
         fgc[:] = fg
         l0 = pad - font.getbbox(t)[0]
@@ -242,7 +250,7 @@ def render_crop(rng, text=None, max_width_ratio=None):
             x0 = int(l0 + font.getlength(t[:start]))
             x1 = int(math.ceil(l0 + font.getlength(t[:pos]))) + 1
             fgc[:, max(0, x0):max(0, x1)] = _contrasting(rng, bg, fg)
-    if rng.random() < 0.1:   # sub-pixel rendering fringes
+    if cover is None and rng.random() < 0.1:   # sub-pixel rendering fringes
         ar = np.roll(a, 1, axis=1)
         ab = np.roll(a, -1, axis=1)
         a = np.concatenate([0.7 * a + 0.3 * ab, a, 0.7 * a + 0.3 * ar], axis=2)
