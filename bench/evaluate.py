@@ -26,14 +26,14 @@ def ketrun(a, images, out):
     os.makedirs(preds, exist_ok=True)
     run([os.path.join(BIN, "ketrun-ocr"), "--output", preds] + a.flags + images)
     scores = os.path.join(out, "ketrun-scores.json")
-    run(["/usr/bin/python3", os.path.join(a.eval, "score.py"), preds, "--gt",
-         os.path.join(a.eval, "data", a.split), "--out", scores], stdout=subprocess.DEVNULL)
+    run(["/usr/bin/python3", os.path.join(a.eval, "score.py"), preds, "--gt", a.gt, "--out", scores],
+        stdout=subprocess.DEVNULL)
     exact = exact_lines(a, preds)
     speed = {}
     for threads in ["1", "default"]:
         report = os.path.join(out, f"ketrun-bench-t{threads}.json")
         flags = a.flags + ([] if threads == "default" else ["--cpu_threads=1"])
-        run([os.path.join(BIN, "ketrun-bench"), f"--images={os.path.join(a.eval, 'data', a.split, 'images')}",
+        run([os.path.join(BIN, "ketrun-bench"), f"--images={os.path.join(a.gt, 'images')}",
              f"--json={report}"] + flags, stdout=subprocess.DEVNULL)
         speed[threads] = json.load(open(report))
     return json.load(open(scores)), speed, exact
@@ -46,7 +46,7 @@ def exact_lines(a, preds):
     spec = importlib.util.spec_from_file_location("eval_score", os.path.join(a.eval, "score.py"))
     score = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(score)
-    gt_dir = os.path.join(a.eval, "data", a.split)
+    gt_dir = a.gt
     man = json.load(open(os.path.join(gt_dir, "manifest.json"), encoding="utf-8"))
     acc = {}
     for m in man["images"]:
@@ -69,14 +69,15 @@ def exact_lines(a, preds):
 
 def tesseract(a, out):
     results = {}
+    data, split = os.path.split(os.path.abspath(a.gt))
     for psm in [11, 3]:
         for threads in ["1", "default"]:
             name = f"tesseract-psm{psm}-t{threads}"
-            run(["/usr/bin/python3", os.path.join(a.eval, "run_tesseract.py"), "--split", a.split,
-                 "--psm", str(psm), "--threads", threads, "--data", os.path.join(a.eval, "data"),
+            run(["/usr/bin/python3", os.path.join(a.eval, "run_tesseract.py"), "--split", split,
+                 "--psm", str(psm), "--threads", threads, "--data", data,
                  "--results", out, "--name", name], stderr=subprocess.DEVNULL)
-            results[name] = json.load(open(os.path.join(out, f"{name}-{a.split}.json")))
-            results[name]["exact"] = exact_lines(a, os.path.join(out, "preds", name, a.split))
+            results[name] = json.load(open(os.path.join(out, f"{name}-{split}.json")))
+            results[name]["exact"] = exact_lines(a, os.path.join(out, "preds", name, split))
     return results
 
 
@@ -85,11 +86,14 @@ def main():
     ap.add_argument("--eval", required=True)
     ap.add_argument("--out", default="/tmp/ketrun-eval")
     ap.add_argument("--split", default="public")
+    ap.add_argument("--data", help="score on this set instead of the evaluation's split: a folder "
+                    "with images/, gt/ and manifest.json (training/det/valpages.py writes one)")
     ap.add_argument("--skip-tesseract", action="store_true")
     ap.add_argument("flags", nargs="*", help="worker flags, e.g. --use_angle_cls")
     a = ap.parse_args()
     os.makedirs(a.out, exist_ok=True)
-    images = sorted(glob.glob(os.path.join(a.eval, "data", a.split, "images", "*")))
+    a.gt = a.data or os.path.join(a.eval, "data", a.split)
+    images = sorted(glob.glob(os.path.join(a.gt, "images", "*")))
     k_scores, k_speed, k_exact = ketrun(a, images, a.out)
     tess = {} if a.skip_tesseract else tesseract(a, a.out)
 

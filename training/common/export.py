@@ -1,6 +1,6 @@
 """ONNX export in the form OpenCV 4.6 DNN runs correctly, and the check against PyTorch.
 
-Opset 14, batch 1, no dynamic axes, constant folding; Identity nodes that constant folding
+Opset 14, batch 1, no dynamic axes (declared input/output dims may be renamed symbolic), constant folding; Identity nodes that constant folding
 leaves behind (OpenCV cannot import them) are removed. The file is written as
 <dir>/inference.pdmodel next to an empty <dir>/inference.pdiparams.
 """
@@ -38,7 +38,22 @@ def _strip_identity(model):
     return model
 
 
-def export(model, dummy, out_dir):
+def symbolic_dims(model, inputs, outputs):
+    """Rename fixed graph input/output dims to symbolic ones, e.g. inputs={2: "height", 3: "width"}.
+
+    The graph is exported at one size; runtimes that check input shapes against the declared
+    ones (ONNX Runtime) then accept any size. Only the graph's declared input and output shapes
+    change, no constant inside; OpenCV ignores declared shapes and runs the file as before."""
+    for values, dims in ((model.graph.input, inputs), (model.graph.output, outputs)):
+        for v in values:
+            shape = v.type.tensor_type.shape
+            for axis, name in dims.items():
+                shape.dim[axis].ClearField("dim_value")
+                shape.dim[axis].dim_param = name
+    return model
+
+
+def export(model, dummy, out_dir, inputs=None, outputs=None):
     os.makedirs(out_dir, exist_ok=True)
     path = os.path.join(out_dir, "inference.pdmodel")
     tmp = path + ".tmp.onnx"
@@ -46,6 +61,8 @@ def export(model, dummy, out_dir):
     torch.onnx.export(model, dummy, tmp, opset_version=14, do_constant_folding=True,
                       input_names=["x"], output_names=["y"])
     m = _strip_identity(onnx.load(tmp))
+    if inputs or outputs:
+        symbolic_dims(m, inputs or {}, outputs or {})
     onnx.checker.check_model(m)
     onnx.save(m, path)
     os.remove(tmp)

@@ -2,7 +2,7 @@
 
   /usr/bin/python3 training/det/export.py [--ckpt training/det/runs/main/last.pt] [--out models/det]
 
-Writes inference.pdmodel (ONNX, opset 14, static shapes, BatchNorm folded by the exporter) and an empty
+Writes inference.pdmodel (ONNX, opset 14, exported at one size with symbolic declared height and width, BatchNorm folded by the exporter) and an empty
 inference.pdiparams, then loads the file in OpenCV DNN and runs it at several sizes in order against
 PyTorch. The reference input, reference_image(), is integer arithmetic on the pixel coordinates (a light
 texture with dark text-like bars), so tests/models/det_model_test.cpp computes the same image; it is
@@ -60,12 +60,12 @@ def export(model, out_dir):
     dummy = torch.zeros(1, 3, 640, 640)
     torch.onnx.export(model.eval(), dummy, path, opset_version=14, do_constant_folding=True,
                       input_names=["x"], output_names=["prob"])
-    _inline_identities(path)
+    _inline_identities(path, symbolic=True)
     open(os.path.join(out_dir, "inference.pdiparams"), "wb").close()
     return path
 
 
-def _inline_identities(path):
+def _inline_identities(path, symbolic=False):
     """The exporter shares equal constants (e.g. folded biases) through Identity nodes, which OpenCV 4.6
     cannot load: give every such output its own copy of the initializer."""
     import onnx
@@ -81,6 +81,10 @@ def _inline_identities(path):
             keep.append(n)
     del m.graph.node[:]
     m.graph.node.extend(keep)
+    if symbolic:
+        sys.path.insert(0, os.path.dirname(HERE))
+        from common.export import symbolic_dims
+        symbolic_dims(m, {2: "height", 3: "width"}, {2: "height", 3: "width"})
     onnx.checker.check_model(m)
     onnx.save(m, path)
 

@@ -44,6 +44,16 @@ def lum(c):
     return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]
 
 
+def contrast_ratio(c1, c2):
+    """WCAG contrast ratio of two sRGB colours (1 ... 21)."""
+    def rel(c):
+        v = np.asarray(c, np.float64)[:3] / 255.0
+        v = np.where(v <= 0.03928, v / 12.92, ((v + 0.055) / 1.055) ** 2.4)
+        return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2]
+    a, b = sorted((rel(c1), rel(c2)))
+    return float((b + 0.05) / (a + 0.05))
+
+
 def rand_color(rng, lo=0, hi=255):
     return tuple(int(v) for v in rng.integers(lo, hi + 1, 3))
 
@@ -88,6 +98,9 @@ class Page:
         self.draw = ImageDraw.Draw(self.img)
         self.quads = []
         self.tiny = []
+        self.texts = []       # the text of each quad
+        self.contrasts = []   # text colour against the background under it, WCAG ratio
+        self.sizes = []       # font size in px
         self.cjk = rng.random() < 0.12
         self.kana = self.cjk and rng.random() < 0.5
         fam = fonts()
@@ -139,6 +152,7 @@ class Page:
         if ink is None:
             return None
         px, py = int(round(x - ox)), int(round(y - oy))
+        under = self.img.crop((px + ink[0], py + ink[1], px + ink[2], py + ink[3]))
         if segments is not None and len(segments) > 1:
             # syntax-coloured: colour each part separately but keep one label
             cols = Image.new("RGB", (mw, mh), color)
@@ -161,6 +175,10 @@ class Page:
             return None
         self.quads.append(np.array([[x0, y0], [x1, y0], [x1, y1], [x0, y1]], np.float32))
         self.tiny.append((y1 - y0) < 5 or size < 8)
+        self.texts.append(text)
+        self.sizes.append(size)
+        bgc = np.median(np.asarray(under).reshape(-1, 3), axis=0) if under.size[0] * under.size[1] else color
+        self.contrasts.append(contrast_ratio(color, bgc))
         return (x0, y0, x1, y1)
 
     def line_text(self, nmin=1, nmax=6, cjk=None):
@@ -590,9 +608,12 @@ def make_theme(rng):
     return {"bg": bg}
 
 
-def render_page(rng, w, h):
+def render_page(rng, w, h, page_out=None):
+    """(image, quads, tiny); page_out, a list, receives the Page (its texts and contrasts)."""
     theme = make_theme(rng)
     page = Page(rng, w, h, theme)
+    if page_out is not None:
+        page_out.append(page)
     if rng.random() < 0.1:  # gradient or picture page background
         page.picture((0, 0, w, h))
         arr = np.asarray(page.img)

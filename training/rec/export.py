@@ -84,7 +84,8 @@ def main():
     print("recogniser step %s val_cer %s" % (ck.get("step"), ck.get("cer")))
     print("  params %.3f M, %.1f M MACs at 32x320" % (sum(p.numel() for p in model.parameters()) / 1e6,
                                                      count_macs(model, 32, 320) / 1e6))
-    path = export(model, torch.zeros(1, 3, 32, 320), OUT)
+    path = export(model, torch.zeros(1, 3, 32, 320), OUT, inputs={2: "height", 3: "width"},
+                  outputs={1: "steps"})
     check_cv(model, path, [(1, 3, 32, w) for w in (10, 37, 100, 320, 777, 2000, 64, 320)])
     print("  cv2.dnn 32x320 at 1 thread: %.1f ms" % time_cv(path, (1, 3, 32, 320), 1))
     print("  size %.2f MB -> %s" % (os.path.getsize(path) / 1e6, path))
