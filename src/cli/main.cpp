@@ -1,5 +1,5 @@
-// ketrun-ocr: runs one worker for all the images named on the command line and
-// prints each result document, or writes it to DIR/<image file stem>.json.
+// ketrun-ocr: recognises the text of images with ketrun-worker processes and
+// writes it in the format asked for.
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -8,166 +8,257 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "client/worker_client.h"
+#include "cli/command_line.h"
+#include "cli/formats.h"
+#include "cli/image_batch.h"
+#include "cli/inputs.h"
+#include "cli/output_names.h"
+#include "cli/progress.h"
+#include "cli/version.h"
+#include "cli/worker_flags.h"
+#include "platform/executable.h"
 
 namespace fs = std::filesystem;
+using namespace Ketrun::Cli;
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: ketrun-ocr [worker flags] [--output DIR] [--worker PATH] IMAGE...\n"
-    "\n"
-    "Recognises the text of each IMAGE with one worker process and prints each\n"
-    "result document to standard output, or with --output writes it to\n"
-    "DIR/<image file stem>.json. Worker flags take the form --name=value\n"
-    "(for example --det_db_thresh=0.3 or --use_angle_cls=true) and are passed\n"
-    "to the worker; the host flags are set by ketrun-ocr itself.\n";
-
+// The buffer holds the largest image, and never less than this, so that
+// result documents of pages with many lines fit too.
 constexpr std::uintmax_t kMinimumBufferSize = 16u << 20;
+constexpr std::uintmax_t kMaximumBufferSize = 0x7FFFFFFFu;
 
-struct Arguments {
-  std::string output_dir;
-  std::string worker_path;
-  std::vector<std::string> worker_flags;
-  std::vector<std::string> images;
-};
+// Worker flags whose values are paths the worker opens; with --draw the
+// worker runs in another directory, so relative ones are made absolute.
+constexpr const char* kPathFlags[] = {"det_model_dir", "cls_model_dir", "rec_model_dir",
+                                      "char_list_file", "flagfile"};
 
-bool IsHostFlag(const std::string& arg) {
-  for (const char* name : {"host_process_id", "host_thread_id", "shared_buffer_name",
-                           "shared_buffer_size"}) {
-    const std::string flag = std::string("--") + name;
-    if (arg == flag || arg.rfind(flag + "=", 0) == 0) return true;
+std::string DefaultWorkerPath() {
+#ifdef _WIN32
+  return Ketrun::Platform::ExecutableDirectory() + "ketrun-worker.exe";
+#else
+  return Ketrun::Platform::ExecutableDirectory() + "ketrun-worker";
+#endif
+}
+
+// Whether `flags` set worker flag `name` (as --name=..., -name=..., --name).
+bool SetsFlag(const std::vector<std::string>& flags, const std::string& name) {
+  for (const std::string& flag : flags) {
+    for (const std::string& form : {"--" + name, "-" + name}) {
+      if (flag == form || flag.rfind(form + "=", 0) == 0) return true;
+    }
   }
   return false;
 }
 
-// Returns 0 when the command line is usable, else the exit status to end with.
-int ParseArguments(int argc, char** argv, Arguments& out) {
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (options_done || arg.rfind("-", 0) != 0 || arg == "-") {
-      out.images.push_back(arg);
-    } else if (arg == "--") {
-      options_done = true;
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return -1;
-    } else if (arg == "--output" || arg == "--worker") {
-      if (i + 1 >= argc) {
-        std::cerr << "ketrun-ocr: " << arg << " needs a value\n";
-        return 2;
+void MakePathFlagsAbsolute(std::vector<std::string>& flags) {
+  for (std::string& flag : flags) {
+    for (const char* name : kPathFlags) {
+      for (const std::string& form : {std::string("--") + name + "=", std::string("-") + name + "="}) {
+        if (flag.rfind(form, 0) != 0 || flag.size() == form.size()) continue;
+        std::error_code error;
+        const fs::path absolute = fs::absolute(flag.substr(form.size()), error);
+        if (!error) flag = form + absolute.string();
       }
-      (arg == "--output" ? out.output_dir : out.worker_path) = argv[++i];
-    } else if (arg.rfind("--output=", 0) == 0) {
-      out.output_dir = arg.substr(9);
-    } else if (arg.rfind("--worker=", 0) == 0) {
-      out.worker_path = arg.substr(9);
-    } else if (IsHostFlag(arg)) {
-      std::cerr << "ketrun-ocr: " << arg << " is set by ketrun-ocr itself\n";
-      return 2;
-    } else {
-      out.worker_flags.push_back(arg);
     }
   }
-  if (out.images.empty()) {
-    std::cerr << kUsage;
-    return 2;
-  }
-  return 0;
 }
 
-bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+bool IsSetByHost(const std::string& flag) {
+  for (const char* name : {"host_process_id", "host_thread_id", "shared_buffer_name", "shared_buffer_size"}) {
+    if (flag == name) return true;
+  }
+  return false;
+}
+
+void PrintHelp(const std::string& worker_path) {
+  std::cout << "Usage: ketrun-ocr [options] [worker flags] IMAGE|FOLDER|- ...\n"
+               "\n"
+               "Recognises the text of each image with ketrun-worker processes. A FOLDER\n"
+               "stands for the image files below it (by extension, sorted); - is one image\n"
+               "read from standard input. Exit status: 0 when every image was read, 1 when\n"
+               "any failed (each failure is named on standard error), 2 for a command line\n"
+               "that cannot be used.\n"
+               "\n"
+               "Options:\n"
+            << kHostOptionsHelp << "\n";
+  std::vector<WorkerFlag> flags;
+  std::string error;
+  if (!ReadWorkerFlags(worker_path, flags, error)) {
+    std::cout << "Worker flags: cannot be listed (" << error << ")\n";
+    return;
+  }
+  std::cout << "Worker flags, passed to each worker as --name=value (defaults as " << worker_path
+            << " reports them):\n";
+  for (const WorkerFlag& flag : flags) {
+    if (IsSetByHost(flag.name)) continue;
+    std::string value = flag.default_value;
+    if (flag.type == "double") {
+      // The flag library lists doubles with 17 digits (0.29999999999999999).
+      char shortest[32];
+      std::snprintf(shortest, sizeof(shortest), "%.15g", std::strtod(value.c_str(), nullptr));
+      value = shortest;
+    }
+    std::cout << "  --" << flag.name << "=" << flag.type << "  (default: "
+              << (value.empty() ? "\"\"" : value) << ")\n";
+    if (!flag.meaning.empty()) std::cout << "      " << flag.meaning << "\n";
+  }
+  std::cout << "host_process_id, host_thread_id, shared_buffer_name and shared_buffer_size are\n"
+               "set by ketrun-ocr itself.\n";
+}
+
+bool ReadStandardInput(std::vector<unsigned char>& bytes) {
+  unsigned char chunk[1 << 16];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof(chunk), stdin)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  return std::ferror(stdin) == 0;
 }
 
 bool WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return static_cast<bool>(out.flush());
+  FILE* file = std::fopen(path.string().c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+void WriteOut(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+bool CreateFolder(const std::string& dir) {
+  std::error_code error;
+  fs::create_directories(dir, error);
+  if (error) std::cerr << "ketrun-ocr: cannot create " << dir << ": " << error.message() << "\n";
+  return !error;
+}
+
+int DefaultJobs(size_t images, int cores) {
+  if (images <= 1) return 1;
+  return static_cast<int>(std::min<size_t>(images, static_cast<size_t>(cores)));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
-  // The documents go out byte for byte, without line-feed translation.
+  // Documents and images pass byte for byte, without line-feed translation.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
 #endif
-  Arguments args;
-  const int parsed = ParseArguments(argc, argv, args);
-  if (parsed != 0) return parsed < 0 ? 0 : parsed;
-
-  // The buffer must hold the largest image; a missing file is reported when
-  // its turn comes.
-  std::uintmax_t largest = 0;
-  std::set<std::string> stems;
-  for (const auto& image : args.images) {
-    std::error_code error;
-    const auto size = fs::file_size(image, error);
-    if (!error) largest = std::max(largest, size);
-    if (!args.output_dir.empty() && !stems.insert(fs::path(image).stem().string()).second) {
-      std::cerr << "ketrun-ocr: two images share the file stem of " << image
-                << "; their results would overwrite each other\n";
-      return 2;
-    }
+  CommandLine command;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, command, error)) {
+    std::cerr << "ketrun-ocr: " << error << "\nTry ketrun-ocr --help.\n";
+    return 2;
   }
-  if (largest > 0x7FFFFFFFu) {
-    std::cerr << "ketrun-ocr: an image is larger than 2 GiB\n";
-    return 1;
+  const std::string worker_path =
+      command.worker_path.empty() ? DefaultWorkerPath() : command.worker_path;
+  if (command.help) {
+    PrintHelp(worker_path);
+    return 0;
   }
-  if (!args.output_dir.empty()) {
-    std::error_code error;
-    fs::create_directories(args.output_dir, error);
-    if (error) {
-      std::cerr << "ketrun-ocr: cannot create " << args.output_dir << ": " << error.message() << "\n";
-      return 1;
-    }
-  }
-
-  Ketrun::WorkerOptions options;
-  options.worker_path = args.worker_path;
-  options.worker_flags = args.worker_flags;
-  options.buffer_size = static_cast<uint32_t>(std::max(kMinimumBufferSize, largest));
-  options.worker_stdout_fd = fileno(stderr);  // keep standard output for the documents
-  Ketrun::WorkerClient worker(options);
-  if (!worker.Start()) {
-    std::cerr << "ketrun-ocr: " << worker.error() << "\n";
-    return 1;
+  if (command.version) {
+    std::cout << "ketrun-ocr " << ProgramVersion() << "\nmodels " << ModelsVersion(worker_path) << "\n";
+    return 0;
   }
 
   int status = 0;
-  for (const auto& image : args.images) {
-    std::vector<unsigned char> bytes;
-    if (!ReadFile(image, bytes)) {
-      std::cerr << "ketrun-ocr: cannot read " << image << "\n";
+  std::vector<std::string> problems;
+  const std::vector<Input> inputs = ExpandInputs(command.images, problems);
+  for (const std::string& problem : problems) std::cerr << "ketrun-ocr: " << problem << "\n";
+  if (!problems.empty()) status = 1;
+  if (inputs.empty()) {
+    std::cerr << "ketrun-ocr: no images found\n";
+    return 1;
+  }
+
+  // The buffer must hold the largest image; a missing file is reported when
+  // its turn comes.
+  std::vector<unsigned char> standard_input;
+  std::uintmax_t largest = 0;
+  for (const Input& input : inputs) {
+    if (input.path.empty()) {
+      if (!ReadStandardInput(standard_input)) std::cerr << "ketrun-ocr: cannot read standard input\n";
+      largest = std::max<std::uintmax_t>(largest, standard_input.size());
+      continue;
+    }
+    std::error_code size_error;
+    const auto size = fs::file_size(input.path, size_error);
+    if (!size_error) largest = std::max(largest, size);
+  }
+  if (largest > kMaximumBufferSize) {
+    std::cerr << "ketrun-ocr: an image is larger than 2 GiB\n";
+    return 1;
+  }
+  if (!command.output_dir.empty() && !CreateFolder(command.output_dir)) return 1;
+  if (!command.draw_dir.empty() && !CreateFolder(command.draw_dir)) return 1;
+
+  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  BatchSettings settings;
+  settings.jobs = command.jobs > 0 ? command.jobs : DefaultJobs(inputs.size(), cores);
+  settings.jobs = std::min<int>(settings.jobs, static_cast<int>(inputs.size()));
+  settings.needs = NeedsOf(command.format);
+  Ketrun::WorkerOptions& worker = settings.worker;
+  worker.worker_path = worker_path;
+  worker.worker_flags = command.worker_flags;
+  if (!SetsFlag(worker.worker_flags, "cpu_threads")) {
+    // The workers share the cores.
+    worker.worker_flags.insert(worker.worker_flags.begin(),
+                               "--cpu_threads=" + std::to_string(std::max(1, cores / settings.jobs)));
+  }
+  if (!command.draw_dir.empty()) {
+    std::error_code path_error;
+    settings.draw_dir = fs::absolute(command.draw_dir, path_error).string();
+    worker.worker_path = fs::absolute(worker_path, path_error).string();
+    MakePathFlagsAbsolute(worker.worker_flags);
+    worker.worker_flags.push_back("--visualize=true");
+  }
+  worker.buffer_size = static_cast<uint32_t>(std::max(kMinimumBufferSize, largest));
+  worker.worker_stdout_fd = fileno(stderr);  // standard output is for the results
+
+  const std::vector<std::string> names = UniqueOutputNames(inputs);
+  ImageBatch batch(inputs, names, std::move(standard_input), settings);
+  batch.Start();
+
+  Progress progress(stderr, !command.quiet && inputs.size() > 1 && IsTerminal(stderr), inputs.size());
+  const bool to_stdout = command.output_dir.empty();
+  const Format format = command.format;
+  bool begun = false;
+  int pages = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    ImageOutcome outcome = batch.Take(i, [&](size_t done) { progress.Update(done); });
+    if (i == 0 && !outcome.ok && !batch.any_worker_started()) {
+      // No worker could start: one message says why, not one per image.
+      progress.Finish();
+      std::cerr << "ketrun-ocr: " << batch.start_error() << "\n";
+      return batch.flags_refused() ? 2 : 1;
+    }
+    for (const std::string& message : outcome.messages) progress.Message(message);
+    if (!outcome.ok) {
       status = 1;
       continue;
     }
-    std::string document;
-    if (!worker.Recognize(bytes, document)) {
-      // The worker has died, hung or lost its turn on the buffer: stop here.
-      std::cerr << "ketrun-ocr: " << image << ": " << worker.error() << "\n";
-      return 1;
-    }
-    if (args.output_dir.empty()) {
-      std::cout << document << std::flush;
-    } else if (!WriteFile(fs::path(args.output_dir) / (fs::path(image).stem().string() + ".json"),
-                          document)) {
-      std::cerr << "ketrun-ocr: cannot write the result of " << image << "\n";
-      status = 1;
+    if (to_stdout) {
+      if (!begun) WriteOut(FormatBegin(format));
+      begun = true;
+      WriteOut(FormatPage(format, outcome.page, ++pages));
+    } else {
+      const fs::path file = fs::path(command.output_dir) / (names[i] + FormatExtension(format));
+      if (!WriteFile(file, FormatBegin(format) + FormatPage(format, outcome.page, 1) + FormatEnd(format))) {
+        progress.Message("ketrun-ocr: cannot write " + file.string());
+        status = 1;
+      }
     }
   }
+  if (to_stdout && begun) WriteOut(FormatEnd(format));
+  progress.Finish();
   return status;
 }

@@ -98,7 +98,7 @@ bool WorkerClient::Start() {
   // The queue of this thread exists already: the worker's first post cannot
   // be lost.
   worker_pid_ = Platform::SpawnProcess(options_.worker_path, args, options_.worker_stdout_fd,
-                                       &worker_tid_);
+                                       &worker_tid_, options_.working_directory);
   if (worker_pid_ <= 0) return Fail("cannot start the worker " + options_.worker_path);
   worker_ = Platform::OpenProcessForWait(worker_pid_);
 

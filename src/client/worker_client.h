@@ -20,6 +20,9 @@ struct WorkerOptions {
   int request_timeout_ms = 120000;
   // Where the worker's standard output goes; -1 keeps the host's own.
   int worker_stdout_fd = -1;
+  // The worker's working directory (where it writes ./ocr_vis.png); empty:
+  // the host's own.
+  std::string working_directory;
 };
 
 // What came back from the worker for one posted message.

@@ -29,8 +29,11 @@ void CloseProcess(ProcessHandle process);
 // output goes to `stdout_fd` (a C runtime file descriptor) when it is not -1.
 // Returns the child's pid, or -1. `main_thread_id`, when given, receives the id
 // of the child's main thread (on Linux the pid itself; on Windows its own id).
+// The child starts in `working_directory` when it is not empty (-1 when that
+// directory cannot be entered), else in the current one.
 int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
-                     int stdout_fd = -1, int32_t* main_thread_id = nullptr);
+                     int stdout_fd = -1, int32_t* main_thread_id = nullptr,
+                     const std::string& working_directory = {});
 
 // Host side: waits up to `timeout_ms` (-1: forever) for child `pid` to end and
 // reaps it. Returns its exit code, 128 + signal when a signal ended it, or -1

@@ -41,7 +41,8 @@ void CloseProcess(ProcessHandle process) {
 }
 
 int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
-                     int stdout_fd, int32_t* main_thread_id) {
+                     int stdout_fd, int32_t* main_thread_id,
+                     const std::string& working_directory) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -50,6 +51,9 @@ int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& ar
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
+  if (!working_directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
+  }
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -77,7 +77,8 @@ void CloseProcess(ProcessHandle process) {
 }
 
 int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
-                     int stdout_fd, int32_t* main_thread_id) {
+                     int stdout_fd, int32_t* main_thread_id,
+                     const std::string& working_directory) {
   std::string line;
   AppendQuoted(line, path);
   for (const auto& arg : args) {
@@ -100,7 +101,9 @@ int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& ar
   }
   PROCESS_INFORMATION info{};
   const BOOL started = CreateProcessA(path.c_str(), line.data(), nullptr, nullptr,
-                                      redirect ? TRUE : FALSE, 0, nullptr, nullptr, &startup,
+                                      redirect ? TRUE : FALSE, 0, nullptr,
+                                      working_directory.empty() ? nullptr : working_directory.c_str(),
+                                      &startup,
                                       &info);
   for (HANDLE handle : inherited) {
     if (handle != nullptr) CloseHandle(handle);
