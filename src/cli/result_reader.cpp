@@ -55,9 +55,13 @@ bool ParseResultDocument(const std::string& document, Page& page, std::string& e
     error = "the worker's document is not JSON: " + parse_error;
     return false;
   }
+  if (!root.isObject()) {
+    error = "the worker's document is not a result document";
+    return false;
+  }
   const Json::Value& code = root["errorCode"];
   const Json::Value& result = root["result"];
-  if (!root.isObject() || !code.isInt() || !(result.isNull() || result.isArray())) {
+  if (!code.isInt() || !(result.isNull() || result.isArray())) {
     error = "the worker's document is not a result document";
     return false;
   }
