@@ -169,7 +169,8 @@ WorkerReply WorkerClient::Await(uint32_t number, int timeout_ms) {
 }
 
 void WorkerClient::Write(const void* bytes, std::size_t length) {
-  if (view_ != nullptr) std::memcpy(view_, bytes, std::min<std::size_t>(length, options_.buffer_size));
+  // An empty vector's data() may be null, which memcpy must never be given.
+  if (view_ != nullptr && bytes != nullptr && length > 0) std::memcpy(view_, bytes, std::min<std::size_t>(length, options_.buffer_size));
 }
 
 std::string WorkerClient::Read(std::size_t length) const {

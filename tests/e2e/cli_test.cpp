@@ -69,6 +69,41 @@ TEST_F(CliTest, PrintsDocumentsAndPassesWorkerFlags) {
   EXPECT_EQ(out, std::string(kEmptyResultDocument) + kEmptyResultDocument);
 }
 
+// Inputs that hold no image to send: each file is named on standard error
+// with the reason, a folder without images gives nothing, and the images
+// after them are still read.
+TEST_F(CliTest, FilesThatCannotBeSentAreReportedAndTheBatchGoesOn) {
+  const fs::path empty = WriteFile("empty.png", {});
+  const fs::path folder = dir_ / "folder.png";
+  fs::create_directories(folder);
+  const fs::path under_a_file = empty / "inner.png";
+  const fs::path missing = dir_ / "missing.png";
+  const fs::path blank = WriteFile("blank.png", BlankPng());
+  struct Case {
+    fs::path path;
+    const char* reason;  // nullptr: not reported
+  };
+  const Case cases[] = {{folder, nullptr},
+                        {empty, ": it is empty, not an image"},
+                        {under_a_file, ": cannot read it: Not a directory"},
+                        {missing, ": cannot read it: No such file or directory"}};
+  std::vector<std::string> args = {CliPath(), "--quiet"};
+  for (const auto& a : TestModelFlags()) args.push_back(a);
+  args.insert(args.end(), {"--output", (dir_ / "out").string()});
+  for (const auto& c : cases) args.push_back(c.path.string());
+  args.push_back(blank.string());
+  // The CLI's standard error, through a shell that makes it the captured output.
+  args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1"});
+  std::string err;
+  EXPECT_EQ(RunCaptured("/bin/sh", args, err), 1) << err;
+  for (const auto& c : cases) {
+    if (c.reason == nullptr) continue;
+    EXPECT_NE(err.find("ketrun-ocr: " + c.path.string() + c.reason), std::string::npos)
+        << c.path << "\n" << err;
+  }
+  EXPECT_EQ(Slurp(dir_ / "out" / "blank.json"), kEmptyResultDocument) << err;
+}
+
 TEST_F(CliTest, FailuresGiveNonZeroStatus) {
   std::string out;
   EXPECT_NE(RunCaptured(CliPath(), {"/nonexistent/image.png"}, out), 0);
