@@ -77,7 +77,9 @@ bool WorkerClient::Start() {
   if (options_.buffer_size == 0 || options_.buffer_size > 0x7FFFFFFFu) {
     return Fail("the shared buffer size must be between 1 and 2^31 - 1 bytes");
   }
-  if (!Platform::CreateThreadQueue()) return Fail("cannot create this thread's message queue");
+  if (!Platform::CreateThreadQueue()) {
+    return Fail("cannot create this thread's message queue: " + Platform::QueueProblem());
+  }
 
   buffer_name_ = UniqueBufferName();
   mapping_ = Platform::CreateSharedMapping(buffer_name_, options_.buffer_size);

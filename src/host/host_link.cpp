@@ -49,8 +49,14 @@ bool StartHostLink(RequestHandler handler) {
     return false;
   }
 
-  // The timer lives on the thread's queue, which thus exists before the host
-  // is told the worker is ready: the host's first request cannot be lost.
+  // The queue exists before the host is told the worker is ready: the host's
+  // first request cannot be lost.
+  if (!Platform::CreateThreadQueue()) {
+    PostStatus(false, std::string(kQueueFailedMessage) + ": " + Platform::QueueProblem());
+    StopHostLink();
+    return false;
+  }
+
   state.timer_id = Platform::SetTimer(kHostCheckPeriodMs, HostCheckTimerProc);
   if (state.timer_id == 0) {
     PostStatus(false, kTimerFailedMessage);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/process.h"
 
@@ -36,11 +37,22 @@ constexpr uint32_t kTimerMessage = 0x0113;
 // of no lower integrity level can post to any thread.
 bool MessageSendersVerified();
 
-// Creates the calling thread's queue if it has none. False when it cannot.
+// Creates the calling thread's queue if it has none. False when it cannot;
+// QueueProblem then says why (Linux: the user's queue directory is unusable,
+// or the queue's name is taken by another user or by a live queue).
 bool CreateThreadQueue();
+std::string QueueProblem();
+
+// Longest time a post waits for room in a full queue.
+constexpr int kPostWaitMs = 1500;
 
 // Posts a message to thread `thread_id` of any process of the same user.
-// False when the thread has no queue (the message is then lost).
+// False when the thread has no queue (the message is then lost). On Linux a
+// post to a full queue waits until there is room, re-checking every 100 ms
+// that the receiving queue still exists, for at most kPostWaitMs; meanwhile
+// the calling thread's own incoming messages are kept for its next waits, so
+// that two threads posting to each other cannot block each other. On Windows
+// a queue holds 10,000 messages and a post beyond that fails at once.
 bool PostThreadMessage(int32_t thread_id, uint32_t number, uint64_t wparam, int64_t lparam);
 
 // Takes the calling thread's next message, waiting as long as needed. Returns

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/message_queue.h"
+#include "platform/posix/queue_directory.h"
 #include "platform/posix/wire_format.h"
 
 namespace Ketrun::Platform {
@@ -22,16 +23,28 @@ bool NothingArrives(int ms) {
   return WaitForMessage(message, ms, kNoProcess) == WaitResult::kTimeout;
 }
 
-// Sends raw bytes to the queue of `thread_id`, bypassing PostThreadMessage.
-void SendRaw(int32_t thread_id, const void* data, size_t length) {
-  const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+// The socket address of the queue of `thread_id`.
+sockaddr_un QueueSocket(int32_t thread_id, socklen_t& length) {
+  std::string directory, problem;
+  EXPECT_TRUE(QueueDirectory(directory, problem)) << problem;
+  const std::string path = directory + "/" + QueueName(thread_id);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const std::string name = QueueName(thread_id);
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  sendto(fd, data, length, 0, reinterpret_cast<sockaddr*>(&address),
-         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size()));
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  return address;
+}
+
+// Sends raw bytes to the queue of `thread_id`, bypassing PostThreadMessage.
+// Returns what sendto returned.
+ssize_t SendRaw(int32_t thread_id, const void* data, size_t length) {
+  const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  socklen_t address_length = 0;
+  const sockaddr_un address = QueueSocket(thread_id, address_length);
+  const ssize_t sent = sendto(fd, data, length, 0, reinterpret_cast<const sockaddr*>(&address),
+                              address_length);
   close(fd);
+  return sent;
 }
 
 TEST(MessageQueue, MessagesArriveWhole) {
@@ -71,17 +84,21 @@ TEST(MessageQueue, MalformedDatagramsAreDropped) {
   EXPECT_EQ(message.number, 7u);
 }
 
-TEST(MessageQueue, MessagesFromAnotherUserAreDropped) {
+// Another user can neither enter the queue directory nor post to a queue.
+TEST(MessageQueue, AnotherUserCannotReachTheQueue) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to post as another user";
   ASSERT_TRUE(CreateThreadQueue());
   const int32_t target = CurrentThreadId();
   const pid_t child = fork();
   if (child == 0) {
-    _exit(setuid(65534) == 0 && PostThreadMessage(target, 2025, 1, 0) ? 0 : 1);
+    if (setuid(65534) != 0) _exit(2);
+    const unsigned char bytes[kWireSize] = {};
+    _exit(!PostThreadMessage(target, 2025, 1, 0) && SendRaw(target, bytes, sizeof(bytes)) < 0 ? 0
+                                                                                              : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "the post itself went out";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "another user's posts were refused";
   EXPECT_TRUE(NothingArrives(200));
 }
 

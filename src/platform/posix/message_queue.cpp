@@ -1,22 +1,33 @@
 #include "platform/message_queue.h"
 
-// Thread queues are Unix datagram sockets in the abstract namespace, one per
-// thread, named after the thread id: nothing lives in the file system, and the
-// kernel stamps every datagram with the sender's credentials (SO_PASSCRED).
-// A message is one datagram of kWireSize bytes (see wire_format.h).
+// Thread queues are Unix datagram sockets, one per thread, named after the
+// thread id in a directory only the user can enter (queue_directory.h): no
+// other user can bind a queue's name or post to it, and the kernel stamps
+// every datagram with the sender's credentials (SO_PASSCRED). A message is one
+// datagram of kWireSize bytes (see wire_format.h).
+//
+// The kernel holds only a few datagrams per socket (net.unix.max_dgram_qlen,
+// 10 by default). A post to a full queue therefore waits for room instead of
+// failing, and while it waits the posting thread moves its own incoming
+// datagrams into a backlog that its next waits return first: two threads that
+// post to each other faster than they read cannot block each other.
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "platform/posix/queue_directory.h"
 #include "platform/posix/wire_format.h"
 
 namespace Ketrun::Platform {
@@ -24,6 +35,9 @@ namespace Ketrun::Platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How often a post that waits for room sends again.
+constexpr int kPostRecheckMs = 100;
 
 struct Timer {
   TimerId id;
@@ -35,21 +49,87 @@ struct Timer {
 struct ThreadQueue {
   int fd = -1;
   int32_t owner = 0;  // thread the socket is named after
+  std::string path;   // where the socket is bound
+  std::deque<Message> backlog;  // taken off the socket while a post waited
   std::vector<Timer> timers;
   TimerId next_timer_id = 1;
   bool quit = false;
   int quit_code = 0;
+  std::string problem;  // why the queue could not be created
+
+  ThreadQueue() = default;
+  ThreadQueue(const ThreadQueue&) = delete;
+  ThreadQueue& operator=(const ThreadQueue&) = delete;
+  // At the thread's end its name goes too; a child made by fork() closes its
+  // inherited copy without touching the name, which is its parent's.
+  ~ThreadQueue() { Close(CurrentThreadId() == owner); }
+
+  void Close(bool remove_name) {
+    if (fd < 0) return;
+    if (remove_name && !path.empty()) unlink(path.c_str());
+    close(fd);
+    fd = -1;
+    owner = 0;
+    path.clear();
+    backlog.clear();
+    timers.clear();
+    quit = false;
+  }
 };
 
 thread_local ThreadQueue queue;
 
-socklen_t QueueAddress(int32_t thread_id, sockaddr_un& address) {
+// The address of thread `thread_id`'s queue. False, with the reason in
+// `problem`, when the user's queue directory is unusable.
+bool QueueAddress(int32_t thread_id, sockaddr_un& address, socklen_t& length,
+                  std::string& problem) {
+  std::string directory;
+  if (!QueueDirectory(directory, problem)) return false;
+  const std::string path = directory + "/" + QueueName(thread_id);
   std::memset(&address, 0, sizeof(address));
   address.sun_family = AF_UNIX;
-  const std::string name = QueueName(thread_id);
-  // Abstract namespace: a leading NUL byte, no terminator.
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (path.size() >= sizeof(address.sun_path)) {
+    problem = "the queue path " + path + " is longer than a socket address allows";
+    return false;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  return true;
+}
+
+// Makes the queue's name free for binding: nothing there, or a socket of this
+// user that nobody receives on any more (left by a thread that ended without
+// closing it), which is removed. Anything else keeps the name taken.
+bool FreeQueueName(const sockaddr_un& address, socklen_t length, std::string& problem) {
+  const char* path = address.sun_path;
+  struct stat info {};
+  if (lstat(path, &info) != 0) {
+    if (errno == ENOENT) return true;
+    problem = std::string(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISSOCK(info.st_mode)) {
+    problem = std::string(path) + " exists and is not a socket";
+    return false;
+  }
+  if (info.st_uid != geteuid()) {
+    problem = std::string(path) + " is taken by another user (uid " +
+              std::to_string(static_cast<unsigned long>(info.st_uid)) + ")";
+    return false;
+  }
+  const int probe = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const bool live =
+      probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+  if (probe >= 0) close(probe);
+  if (live) {
+    problem = std::string(path) + " is in use by a live queue";
+    return false;
+  }
+  if (unlink(path) != 0 && errno != ENOENT) {
+    problem = "cannot remove the stale queue " + std::string(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 // The socket messages are sent from: the thread's own queue when it has one,
@@ -57,10 +137,7 @@ socklen_t QueueAddress(int32_t thread_id, sockaddr_un& address) {
 // A child made by fork() inherits its parent's thread state; the queue there
 // belongs to the parent's thread and is let go.
 void ForgetInheritedQueue() {
-  if (queue.fd >= 0 && queue.owner != CurrentThreadId()) {
-    close(queue.fd);
-    queue = ThreadQueue{};
-  }
+  if (queue.fd >= 0 && queue.owner != CurrentThreadId()) queue.Close(false);
 }
 
 int SendSocket() {
@@ -158,6 +235,11 @@ WaitResult Wait(Message& message, int timeout_ms, ProcessHandle watched) {
       message.timer_id = timer->id;
       return WaitResult::kMessage;
     }
+    if (!queue.backlog.empty()) {
+      message = queue.backlog.front();
+      queue.backlog.pop_front();
+      return WaitResult::kMessage;
+    }
     Received received;
     while ((received = ReceiveOne(message)) == Received::kDropped) {
     }
@@ -175,6 +257,33 @@ WaitResult Wait(Message& message, int timeout_ms, ProcessHandle watched) {
   }
 }
 
+// Moves every datagram waiting on this thread's socket into its backlog.
+void DrainIntoBacklog() {
+  if (queue.fd < 0) return;
+  Message message;
+  Received received;
+  while ((received = ReceiveOne(message)) != Received::kNothing) {
+    if (received == Received::kMessage) queue.backlog.push_back(message);
+  }
+}
+
+// Waits up to `wait_ms` for room in the queue at `address` (or for its end),
+// taking this thread's own incoming messages meanwhile. A socket connected to
+// the receiver polls writable once the receiver's queue has room.
+void WaitForRoom(const sockaddr_un& address, socklen_t length, int wait_ms) {
+  const int probe = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const bool connected =
+      probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+  // Not connected: the receiver has gone, and the next send says so.
+  if (connected) {
+    pollfd fds[2] = {{probe, POLLOUT, 0}, {queue.fd, POLLIN, 0}};
+    if (poll(fds, queue.fd >= 0 ? 2 : 1, wait_ms) > 0 && (fds[1].revents & POLLIN) != 0) {
+      DrainIntoBacklog();
+    }
+  }
+  if (probe >= 0) close(probe);
+}
+
 }  // namespace
 
 bool MessageSendersVerified() { return true; }
@@ -182,32 +291,57 @@ bool MessageSendersVerified() { return true; }
 bool CreateThreadQueue() {
   ForgetInheritedQueue();
   if (queue.fd >= 0) return true;
-  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const int on = 1;
   sockaddr_un address;
-  const socklen_t length = QueueAddress(CurrentThreadId(), address);
+  socklen_t length = 0;
+  if (!QueueAddress(CurrentThreadId(), address, length, queue.problem) ||
+      !FreeQueueName(address, length, queue.problem)) {
+    return false;
+  }
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    queue.problem = std::string("cannot create a socket: ") + std::strerror(errno);
+    return false;
+  }
+  const int on = 1;
   if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
       bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    queue.problem = "cannot bind " + std::string(address.sun_path) + ": " + std::strerror(errno);
     close(fd);
     return false;
   }
   queue.fd = fd;
   queue.owner = CurrentThreadId();
+  queue.path = address.sun_path;
+  queue.problem.clear();
   return true;
 }
+
+std::string QueueProblem() { return queue.problem; }
 
 bool PostThreadMessage(int32_t thread_id, uint32_t number, uint64_t wparam, int64_t lparam) {
   if (thread_id <= 0) return false;
   const int fd = SendSocket();
   if (fd < 0) return false;
   sockaddr_un address;
-  const socklen_t length = QueueAddress(thread_id, address);
+  socklen_t length = 0;
+  std::string problem;
+  if (!QueueAddress(thread_id, address, length, problem)) return false;
   unsigned char data[kWireSize];
   EncodeWireMessage(WireMessage{number, wparam, lparam}, data);
-  const ssize_t sent = sendto(fd, data, sizeof(data), MSG_DONTWAIT | MSG_NOSIGNAL,
-                              reinterpret_cast<const sockaddr*>(&address), length);
-  return sent == static_cast<ssize_t>(sizeof(data));
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kPostWaitMs);
+  for (;;) {
+    const ssize_t sent = sendto(fd, data, sizeof(data), MSG_DONTWAIT | MSG_NOSIGNAL,
+                                reinterpret_cast<const sockaddr*>(&address), length);
+    if (sent == static_cast<ssize_t>(sizeof(data))) return true;
+    if (sent < 0 && errno == EINTR) continue;
+    // Any other failure (ECONNREFUSED, ENOENT: no receiver) is final.
+    if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    // Each round sends again, which finds out whether the receiver still exists.
+    WaitForRoom(address, length, static_cast<int>(std::min<long long>(left, kPostRecheckMs)));
+  }
 }
 
 bool GetMessage(Message& message) {

@@ -12,7 +12,8 @@
 //   offset 16 int64   lParam
 //
 // All little-endian; 24 bytes in all. The queue of thread T is the Unix
-// datagram socket bound to the abstract name "ketrun-queue-T" (T in decimal).
+// datagram socket bound to the file "ketrun-queue-T" (T in decimal) in the
+// user's queue directory (queue_directory.h).
 namespace Ketrun::Platform {
 
 constexpr std::size_t kWireSize = 24;

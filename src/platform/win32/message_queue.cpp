@@ -56,6 +56,8 @@ bool CreateThreadQueue() {
   return true;
 }
 
+std::string QueueProblem() { return {}; }
+
 bool PostThreadMessage(int32_t thread_id, uint32_t number, uint64_t wparam, int64_t lparam) {
   if (thread_id <= 0) return false;
   return PostThreadMessageA(static_cast<DWORD>(thread_id), number, static_cast<WPARAM>(wparam),
