@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config
           libopencv-dev libgflags-dev libjsoncpp-dev libpolyclipping-dev
-          libgtest-dev libgmock-dev libbenchmark-dev
+          libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
           libxml2-dev chromium)  # the tests of ketrun-ocr's hOCR and html output
 missing=()
 for p in "${packages[@]}"; do

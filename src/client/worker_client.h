@@ -67,6 +67,7 @@ class WorkerClient {
   uint64_t status_engine() const { return status_engine_; }  // wParam of the status message
   const std::string& status_document() const { return status_document_; }
   uint32_t buffer_size() const { return options_.buffer_size; }
+  Platform::MappingHandle mapping() const { return mapping_; }  // the shared buffer's handle
 
  private:
   bool Fail(const std::string& message);

@@ -1,8 +1,12 @@
 #include "host/image_request.h"
 
+#include <string>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "host/host_link.h"
+#include "host/image_size.h"
 #include "main/flags.h"
 #include "ocr/ocr_pipeline.h"
 
@@ -14,7 +18,23 @@ bool HandleImageRequest(const unsigned char* buffer, uint32_t count,
   // The buffer holds shared_buffer_size bytes; nothing beyond it is read.
   if (count > static_cast<uint32_t>(FLAGS_shared_buffer_size)) return false;
 
+  // The view covers shared_buffer_size bytes, but reading a page past the
+  // object's end would fault: the host may have shrunk it since.
+  const Platform::MappingHandle mapping = HostLink().mapping;
+  if (mapping != Platform::kNoMapping && buffer == HostLink().buffer_view &&
+      !Platform::SharedMappingHolds(mapping, count)) {
+    throw RequestRefused("Shared buffer shrunk below the request's " + std::to_string(count) +
+                         " bytes");
+  }
+
   const std::vector<unsigned char> bytes(buffer, buffer + count);
+  ImageSize size;
+  if (ReadImageSize(bytes.data(), bytes.size(), size) &&
+      size.width * size.height > static_cast<uint64_t>(FLAGS_max_image_pixels)) {
+    throw RequestRefused("Image too large: " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height) + " pixels, above the limit of " +
+                         std::to_string(FLAGS_max_image_pixels) + " pixels");
+  }
   const cv::Mat image = cv::imdecode(bytes, cv::IMREAD_COLOR);
   if (image.empty()) return false;
   return RunOcr(image, boxes, texts);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,19 @@
 
 namespace Ketrun {
 
+// A request the handler will not serve; what() is the reply's errorMessage
+// (errorCode 3).
+struct RequestRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // The request handler: decodes the encoded image at the start of the shared
 // buffer and runs the OCR pipeline on it. False, with both lists left empty,
 // when there is no image to read (no buffer, a count of 0, a count above the
-// buffer's size, or bytes that do not decode to an image).
+// buffer's size, or bytes that do not decode to an image). Throws
+// RequestRefused, before any pixel is decoded, for an image whose header
+// gives more than max_image_pixels pixels, and before the buffer is read,
+// when the host has shrunk the shared buffer below `count` bytes.
 bool HandleImageRequest(const unsigned char* buffer, uint32_t count,
                         std::vector<TextBox>& boxes, std::vector<std::string>& texts);
 

@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 
 #include "host/host_link.h"
+#include "host/image_request.h"
 #include "host/messages.h"
 #include "host/result_document.h"
 #include "main/flags.h"
@@ -25,6 +26,8 @@ std::string ServeRequest(RequestHandler handler, const unsigned char* buffer, ui
   try {
     handler(buffer, count, boxes, texts);
     return BuildResultDocument(boxes, texts);
+  } catch (const RequestRefused& e) {
+    return BuildFailureDocument(e.what());
   } catch (const cv::Exception& e) {
     return BuildFailureDocument("Image processing failed: " + e.err);
   } catch (const std::bad_alloc&) {
@@ -40,7 +43,10 @@ void ReplyToHost(const std::string& document) {
   const HostLinkState& link = HostLink();
   if (FLAGS_host_thread_id == 0 || link.buffer_view == nullptr) return;
   int64_t length = 0;
-  if (!document.empty() && document.size() <= static_cast<size_t>(FLAGS_shared_buffer_size)) {
+  // A buffer the host has shrunk below the document is not written: the
+  // write would fault.
+  if (!document.empty() && document.size() <= static_cast<size_t>(FLAGS_shared_buffer_size) &&
+      Platform::SharedMappingHolds(link.mapping, document.size())) {
     std::memcpy(link.buffer_view, document.data(), document.size());
     length = static_cast<int64_t>(document.size());
   }

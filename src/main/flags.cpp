@@ -43,3 +43,6 @@ DEFINE_int32(host_process_id, 0, "Host process ID");
 DEFINE_int32(host_thread_id, 0, "Host thread ID");
 DEFINE_string(shared_buffer_name, "", "The interprocess buffer's name");
 DEFINE_int32(shared_buffer_size, 0, "The interprocess buffer's size");
+DEFINE_int32(max_image_pixels, Ketrun::kDefaultMaxImagePixels,
+             "Largest image accepted, in pixels (width x height, read from the image's header "
+             "before decoding); a larger one is answered with errorCode 3.");

@@ -32,3 +32,9 @@ DECLARE_int32(host_process_id);
 DECLARE_int32(host_thread_id);
 DECLARE_string(shared_buffer_name);
 DECLARE_int32(shared_buffer_size);
+DECLARE_int32(max_image_pixels);
+
+namespace Ketrun {
+// 64 megapixels (2^26): an 8192 x 8192 image.
+constexpr int32_t kDefaultMaxImagePixels = 1 << 26;
+}  // namespace Ketrun

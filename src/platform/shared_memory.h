@@ -22,6 +22,11 @@ MappingHandle OpenSharedMapping(const std::string& name);
 // is smaller than `size` or cannot be mapped.
 unsigned char* MapSharedView(MappingHandle mapping, std::size_t size);
 
+// True when the buffer is still at least `size` bytes long. On Linux the host
+// can shrink its object after the worker mapped it, and touching a view's
+// page past the object's end faults; a Windows mapping keeps its size.
+bool SharedMappingHolds(MappingHandle mapping, std::size_t size);
+
 void UnmapSharedView(unsigned char* view, std::size_t size);
 void CloseSharedMapping(MappingHandle mapping);
 

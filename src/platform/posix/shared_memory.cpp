@@ -40,6 +40,12 @@ unsigned char* MapSharedView(MappingHandle mapping, std::size_t size) {
   return view == MAP_FAILED ? nullptr : static_cast<unsigned char*>(view);
 }
 
+bool SharedMappingHolds(MappingHandle mapping, std::size_t size) {
+  struct stat info {};
+  if (mapping == kNoMapping || fstat(static_cast<int>(mapping), &info) != 0) return false;
+  return info.st_size >= 0 && static_cast<std::size_t>(info.st_size) >= size;
+}
+
 void UnmapSharedView(unsigned char* view, std::size_t size) {
   if (view != nullptr) munmap(view, size);
 }

@@ -25,6 +25,11 @@ unsigned char* MapSharedView(MappingHandle mapping, std::size_t size) {
   return static_cast<unsigned char*>(view);
 }
 
+bool SharedMappingHolds(MappingHandle mapping, std::size_t) {
+  // A section keeps the size it was created with.
+  return mapping != kNoMapping;
+}
+
 void UnmapSharedView(unsigned char* view, std::size_t) {
   if (view != nullptr) UnmapViewOfFile(view);
 }

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "host/image_size.h"
+
+namespace Ketrun {
+namespace {
+
+// Every format the image library writes here, at an odd size; the header
+// must give that size, and every cut of its first 4 KB must be read safely.
+TEST(ReadImageSize, EveryEncodableFormatAndEveryPrefixOfIt) {
+  const cv::Mat colour(69, 77, CV_8UC3, cv::Scalar(10, 200, 30));
+  cv::Mat grey, floats;
+  cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+  colour.convertTo(floats, CV_32FC3, 1.0 / 255);
+  struct Case {
+    const char* extension;
+    const cv::Mat& image;
+    std::vector<int> params;
+  };
+  const Case cases[] = {
+      {".png", colour, {}},        {".jpg", colour, {}},
+      {".jpg", colour, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}},
+      {".bmp", colour, {}},        {".tiff", colour, {}},
+      {".webp", colour, {}},       {".webp", colour, {cv::IMWRITE_WEBP_QUALITY, 101}},  // lossless
+      {".ppm", colour, {}},        {".pgm", grey, {}},
+      {".pbm", grey, {}},          {".pam", colour, {}},
+      {".pfm", floats, {}},        {".sr", colour, {}},
+      {".hdr", floats, {}},        {".jp2", colour, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(cv::imencode(c.extension, c.image, bytes, c.params)) << c.extension;
+    ImageSize size;
+    ASSERT_TRUE(ReadImageSize(bytes.data(), bytes.size(), size)) << c.extension;
+    EXPECT_EQ(size.width, 77u) << c.extension;
+    EXPECT_EQ(size.height, 69u) << c.extension;
+    for (size_t cut = 0; cut < std::min<size_t>(bytes.size(), 4096); ++cut) {
+      // Exactly `cut` bytes on the heap, so that a read past them is seen.
+      std::vector<unsigned char> prefix(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+      ImageSize partial;
+      if (ReadImageSize(prefix.data(), prefix.size(), partial)) {
+        EXPECT_EQ(partial.width, 77u) << c.extension << " cut at " << cut;
+        EXPECT_EQ(partial.height, 69u) << c.extension << " cut at " << cut;
+      }
+    }
+  }
+}
+
+TEST(ReadImageSize, HeadersOfHugeImagesAndNonImages) {
+  // PNG signature and IHDR of a 30000 x 30000 image, without any pixel data.
+  const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                               0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30, 8, 2, 0, 0, 0};
+  ImageSize size;
+  ASSERT_TRUE(ReadImageSize(png, sizeof(png), size));
+  EXPECT_EQ(size.width, 30000u);
+  EXPECT_EQ(size.height, 30000u);
+  // A bottom-up and a top-down BMP: the height's sign is its row order.
+  unsigned char bmp[26] = {'B', 'M'};
+  bmp[14] = 40;
+  bmp[18] = 0x10;  // width 16
+  for (const unsigned char high : {0x00, 0xFF}) {
+    bmp[22] = high == 0 ? 8 : 0xF8;  // +8 or -8
+    bmp[23] = bmp[24] = bmp[25] = high;
+    ASSERT_TRUE(ReadImageSize(bmp, sizeof(bmp), size));
+    EXPECT_EQ(size.height, 8u);
+  }
+  const std::string text = "P6 # comment\n  4000000000 2\n255\n";
+  ASSERT_TRUE(ReadImageSize(reinterpret_cast<const unsigned char*>(text.data()), text.size(), size));
+  EXPECT_EQ(size.width, 4000000000u);
+  for (const std::string& junk : {std::string(), std::string("GIF89a"), std::string(100, '\xff'),
+                                  std::string("P6 99999999999999999999 1\n")}) {
+    EXPECT_FALSE(ReadImageSize(reinterpret_cast<const unsigned char*>(junk.data()), junk.size(), size))
+        << junk;
+  }
+  EXPECT_FALSE(ReadImageSize(nullptr, 0, size));
+}
+
+}  // namespace
+}  // namespace Ketrun
