@@ -1,9 +1,11 @@
+#include <iostream>
 #include <string>
 
 #include "host/host_link.h"
 #include "host/image_request.h"
 #include "host/request_loop.h"
 #include "main/flags.h"
+#include "main/settings_check.h"
 
 namespace {
 
@@ -22,6 +24,13 @@ bool HostSettingsValid() {
 int main(int argc, char** argv) {
   gflags::ParseCommandLineFlags(&argc, &argv, true);
   if (!HostSettingsValid()) return 1;
+  // Settings no image could be served with are refused here, not answered
+  // with an empty result at every request.
+  const std::string unusable = Ketrun::UnusableEngineSetting();
+  if (!unusable.empty()) {
+    std::cerr << "ketrun-worker: " << unusable << "\n";
+    return 1;
+  }
   if (!Ketrun::StartHostLink(Ketrun::HandleImageRequest)) return 1;
   Ketrun::RunRequestLoop();
   return 0;

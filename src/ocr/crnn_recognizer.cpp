@@ -17,7 +17,7 @@ CRNNRecognizer::CRNNRecognizer(const std::string& model_dir, bool use_gpu_, int 
       enable_mkldnn(enable_mkldnn_),
       use_tensorrt(use_tensorrt_),
       precision(precision_) {
-  char_list = LoadDictionary(label_path);
+  char_list = LoadUsableDictionary(label_path);
   char_list.insert(char_list.begin(), "#");
   char_list.push_back(" ");
   LoadPredictor(model_dir);

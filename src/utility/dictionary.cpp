@@ -38,4 +38,13 @@ std::vector<std::string> LoadDictionary(const std::string& path) {
   return entries;
 }
 
+std::vector<std::string> LoadUsableDictionary(const std::string& path) {
+  std::vector<std::string> entries = LoadDictionary(path);
+  if (entries.empty()) {
+    std::cerr << "empty label file: " << path << ", exit the program..." << std::endl;
+    std::exit(1);
+  }
+  return entries;
+}
+
 }  // namespace Ketrun

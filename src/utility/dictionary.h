@@ -13,4 +13,9 @@ namespace Ketrun {
 // ends the process with exit code 1.
 std::vector<std::string> LoadDictionary(const std::string& path);
 
+// LoadDictionary for the recogniser, which cannot read anything without
+// entries: an empty dictionary, too, ends the process with exit code 1, after
+// a message on standard error.
+std::vector<std::string> LoadUsableDictionary(const std::string& path);
+
 }  // namespace Ketrun

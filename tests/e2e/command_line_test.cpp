@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cctype>
 
@@ -47,12 +50,66 @@ TEST(CommandLine, RefusedCommandLinesExitWithOneAndTellTheHostNothing) {
   Platform::RemoveSharedMappingName(name);
 }
 
+// Settings that no image can be served with end the worker at start-up with
+// exit code 1 and a message on standard error naming the flag; the host is
+// told nothing, as for the other refused command lines.
+TEST(CommandLine, UnusableEngineSettingsAreRefusedWithAMessage) {
+  ASSERT_TRUE(Platform::CreateThreadQueue());
+  const std::string name = "ketrun-settings-test-" + std::to_string(Platform::CurrentProcessId());
+  const Platform::MappingHandle buffer = Platform::CreateSharedMapping(name, 4096);
+  ASSERT_NE(buffer, Platform::kNoMapping);
+  const std::vector<std::string> host = {
+      "--host_process_id=" + std::to_string(Platform::CurrentProcessId()),
+      "--host_thread_id=" + std::to_string(Platform::CurrentThreadId()),
+      "--shared_buffer_name=" + name, "--shared_buffer_size=4096"};
+  struct Case {
+    const char* flag;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--max_side_len=0", "--max_side_len=0: must be greater than 0"},
+      {"--max_side_len=-1", "--max_side_len=-1: must be greater than 0"},
+      {"--max_image_pixels=0", "--max_image_pixels=0: must be greater than 0"},
+      {"--det_db_thresh=-1", "--det_db_thresh=-1: must lie in [0, 1]"},
+      {"--det_db_thresh=nan", "--det_db_thresh=nan: must lie in [0, 1]"},
+      {"--det_db_box_thresh=1.5", "--det_db_box_thresh=1.5: must lie in [0, 1]"},
+      {"--cls_thresh=-0.01", "--cls_thresh=-0.01: must lie in [0, 1]"},
+      {"--det_db_unclip_ratio=nan", "--det_db_unclip_ratio=nan: must be a positive finite number"},
+      {"--det_db_unclip_ratio=inf", "--det_db_unclip_ratio=inf: must be a positive finite number"},
+      {"--det_db_unclip_ratio=0", "--det_db_unclip_ratio=0: must be a positive finite number"},
+      {"--det_db_unclip_ratio=-2", "--det_db_unclip_ratio=-2: must be a positive finite number"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = host;
+    args.push_back(c.flag);
+    FILE* err = std::tmpfile();
+    const int saved = dup(2);
+    dup2(fileno(err), 2);  // the worker's standard error
+    const int32_t worker = Platform::SpawnProcess(WorkerPath(), args);
+    dup2(saved, 2);
+    close(saved);
+    ASSERT_GT(worker, 0);
+    EXPECT_EQ(Platform::WaitForChild(worker, 5000), 1) << c.flag;
+    EXPECT_TRUE(NothingArrives(50)) << c.flag;
+    std::rewind(err);
+    char line[256] = {};
+    EXPECT_NE(std::fgets(line, sizeof(line), err), nullptr) << c.flag;
+    EXPECT_EQ(std::string(line), std::string("ketrun-worker: ") + c.message + "\n");
+    std::fclose(err);
+  }
+  Platform::CloseSharedMapping(buffer);
+  Platform::RemoveSharedMappingName(name);
+}
+
 TEST(CommandLine, AcceptedSettingsThatChangeNothing) {
   const std::vector<std::vector<std::string>> accepted = {
       {"--precision=fp16"},
       {"--precision=int8"},
       {"--benchmark", "--image_dir=D:\\images", "--save_log_path=x", "--rec_batch_num=8"},
       {"--use_angle_cls", "--cls_model_dir=/nonexistent"},  // models load at the first request
+      // The edges of the ranges that can work.
+      {"--det_db_thresh=0", "--det_db_box_thresh=1", "--cls_thresh=1", "--max_side_len=1",
+       "--max_image_pixels=1", "--det_db_unclip_ratio=0.001"},
   };
   for (const auto& flags : accepted) {
     WorkerClient worker(Options(flags));

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <json/json.h>
 
@@ -96,6 +98,29 @@ TEST(Engine, MissingDictionaryEndsTheWorkerAtTheFirstRequest) {
   ASSERT_NE(fgets(line, sizeof(line), out), nullptr);
   EXPECT_STREQ(line, "no such label file: /nonexistent/keys.txt, exit the program...\n");
   fclose(out);
+}
+
+TEST(Engine, EmptyDictionaryEndsTheWorkerAtTheFirstRequest) {
+  const fs::path keys = fs::temp_directory_path() /
+                        ("ketrun-empty-keys-" + std::to_string(Platform::CurrentProcessId()) + ".txt");
+  std::ofstream(keys).close();
+  FILE* err = tmpfile();
+  WorkerClient worker(Options({"--char_list_file=" + keys.string()}));
+  const int saved = dup(2);
+  dup2(fileno(err), 2);  // the worker's standard error
+  const bool started = worker.Start();
+  dup2(saved, 2);
+  close(saved);
+  ASSERT_TRUE(started) << "start-up does not read the dictionary: " << worker.error();
+  std::string document;
+  EXPECT_FALSE(worker.Recognize(TwoLinePng(), document)) << document;
+  EXPECT_EQ(worker.WaitForExit(5000), 1);
+  rewind(err);
+  char line[512] = {};
+  ASSERT_NE(fgets(line, sizeof(line), err), nullptr);
+  EXPECT_EQ(std::string(line), "empty label file: " + keys.string() + ", exit the program...\n");
+  fclose(err);
+  fs::remove(keys);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ TEST(ReadImageSize, EveryEncodableFormatAndEveryPrefixOfIt) {
       {".hdr", floats, {}},        {".jp2", colour, {}},
   };
   for (const auto& c : cases) {
+    // The Windows build has no TIFF, WebP or JPEG 2000 codec.
+    if (!cv::haveImageWriter(std::string("x") + c.extension)) continue;
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(cv::imencode(c.extension, c.image, bytes, c.params)) << c.extension;
     ImageSize size;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace Ketrun {
+
+// Checks the engine settings that no image could be served with: a size of 0
+// or less (max_side_len, max_image_pixels), a threshold outside [0, 1]
+// (det_db_thresh, det_db_box_thresh, cls_thresh) and an unclip ratio that is
+// not a positive finite number. Returns an empty string when all can work,
+// else what is wrong with the first one that cannot, naming the flag and the
+// value it was given.
+std::string UnusableEngineSetting();
+
+}  // namespace Ketrun
