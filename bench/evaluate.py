@@ -70,8 +70,8 @@ def exact_lines(a, preds):
 def tesseract(a, out):
     results = {}
     data, split = os.path.split(os.path.abspath(a.gt))
-    for psm in [11, 3]:
-        for threads in ["1", "default"]:
+    for psm in a.psm:
+        for threads in a.tesseract_threads:
             name = f"tesseract-psm{psm}-t{threads}"
             run(["/usr/bin/python3", os.path.join(a.eval, "run_tesseract.py"), "--split", split,
                  "--psm", str(psm), "--threads", threads, "--data", data,
@@ -89,6 +89,8 @@ def main():
     ap.add_argument("--data", help="score on this set instead of the evaluation's split: a folder "
                     "with images/, gt/ and manifest.json (training/det/valpages.py writes one)")
     ap.add_argument("--skip-tesseract", action="store_true")
+    ap.add_argument("--psm", type=int, nargs="+", default=[11, 3], help="Tesseract page segmentation modes")
+    ap.add_argument("--tesseract-threads", nargs="+", default=["1", "default"])
     ap.add_argument("flags", nargs="*", help="worker flags, e.g. --use_angle_cls")
     a = ap.parse_args()
     os.makedirs(a.out, exist_ok=True)

@@ -62,6 +62,7 @@ def main():
         with open(os.path.join(a.out, "gt", pid + ".json"), "w", encoding="utf-8") as f:
             json.dump({"id": pid, "lines": lines}, f, ensure_ascii=False)
         images.append({"id": pid, "image": "images/%s.png" % pid, "gt": "gt/%s.json" % pid,
+                       "width": int(img.shape[1]), "height": int(img.shape[0]),
                        "subset": "degraded" if degraded else "clean", "layout": "synthetic", "lang": "en",
                        "degradation": ["synthetic"] if degraded else None})
     with open(os.path.join(a.out, "manifest.json"), "w") as f:

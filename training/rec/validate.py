@@ -1,0 +1,88 @@
+"""The recogniser on our own validation lines: 5000 synthetic crops from a seed that training
+never uses (all renderers, margins, widgets and degradations of rec.synth), read by a checkpoint
+(PyTorch) or by an exported model (cv2.dnn, as the engine runs it).
+
+  /usr/bin/python3 -m rec.validate [--ckpt runs/rec3/best.pt | --onnx models/rec/inference.pdmodel]
+                                   [--lines 5000]        (run from training/)
+
+Prints line CER, the share of lines read exactly, and both for short items (<= 3 characters) and
+for lines whose text mixes case; --show N prints the first N misread lines.
+"""
+import argparse
+import os
+import random
+import sys
+
+import cv2
+import numpy as np
+import torch
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+from common.charset import NUM_CLASSES, decode_greedy  # noqa: E402
+from common.metrics import edit_distance  # noqa: E402
+from rec.data import make_sample  # noqa: E402
+from rec.model import ARCHS  # noqa: E402
+
+SEED = 20261222
+
+
+def lines(n, seed=SEED):
+    rng = random.Random(seed)
+    np.random.seed(seed % (2 ** 31))
+    return [make_sample(rng)[::2] for _ in range(n)]   # (normalised array, text)
+
+
+def reader(args):
+    if args.onnx:
+        net = cv2.dnn.readNetFromONNX(args.onnx)
+
+        def read(a):
+            net.setInput(a[None])
+            return decode_greedy(net.forward()[0].argmax(1).tolist())
+        return read
+    ck = torch.load(args.ckpt, map_location="cpu")
+    model = ARCHS[ck.get("arch", "v2")](NUM_CLASSES).eval()
+    model.load_state_dict(ck["model"])
+
+    def read(a):
+        with torch.no_grad():
+            return decode_greedy(model(torch.from_numpy(a)[None])[:, 0].argmax(1).tolist())
+    return read
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--ckpt", default=os.path.join(os.path.dirname(__file__), "..", "runs", "rec3", "best.pt"))
+    ap.add_argument("--onnx")
+    ap.add_argument("--lines", type=int, default=5000)
+    ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--show", type=int, default=0)
+    args = ap.parse_args()
+    torch.set_num_threads(args.threads)
+    cv2.setNumThreads(args.threads)
+    read = reader(args)
+    groups = {"all": [0, 0, 0, 0], "short": [0, 0, 0, 0], "mixed case": [0, 0, 0, 0]}
+    shown = 0
+    for a, text in lines(args.lines):
+        got = read(a)
+        e = edit_distance(got, text)
+        keys = ["all"]
+        if len(text) <= 3:
+            keys.append("short")
+        if any(c.isupper() for c in text) and any(c.islower() for c in text):
+            keys.append("mixed case")
+        for k in keys:
+            g = groups[k]
+            g[0] += 1
+            g[1] += e == 0
+            g[2] += e
+            g[3] += len(text)
+        if e and shown < args.show:
+            print("  %r -> %r" % (text, got))
+            shown += 1
+    for k, (n, ok, e, c) in groups.items():
+        print("%-11s lines %5d  exact %.3f  CER %.4f" % (k, n, ok / max(1, n), e / max(1, c)))
+
+
+if __name__ == "__main__":
+    main()
