@@ -140,9 +140,13 @@ bool CreateFolder(const std::string& dir) {
   return !error;
 }
 
+// One worker per two cores (at least two workers where there are two cores):
+// over a folder on a shared 15-core machine, 7 workers of 2 threads were as
+// fast as 15 of 1 thread, with half the memory (bench/cli_throughput.py).
 int DefaultJobs(size_t images, int cores) {
   if (images <= 1) return 1;
-  return static_cast<int>(std::min<size_t>(images, static_cast<size_t>(cores)));
+  const int jobs = std::max(std::min(2, cores), cores / 2);
+  return static_cast<int>(std::min<size_t>(images, static_cast<size_t>(jobs)));
 }
 
 }  // namespace
