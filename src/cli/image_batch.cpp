@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "cli/image_probe.h"
@@ -142,11 +143,14 @@ void ImageBatch::RunWorker(int slot) {
     if (worker_output == nullptr) return;
     std::ifstream in(work_dir / kWorkerOutputFile, std::ios::binary);
     in.seekg(output_seen);
-    std::string line;
-    while (std::getline(in, line)) {
-      output_seen += static_cast<long>(line.size()) + 1;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Whole lines only; a line still being written is read next time.
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = text.substr(start, end - start);
       if (line != kDrawnLine && outcome != nullptr) outcome->messages.push_back(line);
     }
+    output_seen += static_cast<long>(start);
   };
 
   if (slot > 0) {
