@@ -128,10 +128,6 @@ bool WriteFile(const fs::path& path, const std::string& text) {
   return std::fclose(file) == 0 && written;
 }
 
-void WriteOut(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
 
 bool CreateFolder(const std::string& dir) {
   std::error_code error;
@@ -234,6 +230,16 @@ int main(int argc, char** argv) {
 
   Progress progress(stderr, !command.quiet && inputs.size() > 1 && IsTerminal(stderr), inputs.size());
   const bool to_stdout = command.output_dir.empty();
+  // Results printed to the terminal that shows the progress line go above it.
+  const bool stdout_on_terminal = IsTerminal(stdout);
+  const auto WriteOut = [&](const std::string& text) {
+    if (stdout_on_terminal) {
+      progress.WriteAbove(stdout, text);
+    } else {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+    }
+  };
   const Format format = command.format;
   bool begun = false;
   int pages = 0;

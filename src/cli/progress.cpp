@@ -44,6 +44,14 @@ void Progress::Message(const std::string& text) {
   std::fflush(stream_);
 }
 
+void Progress::WriteAbove(FILE* other, const std::string& text) {
+  Clear();
+  std::fflush(stream_);
+  std::fwrite(text.data(), 1, text.size(), other);
+  std::fflush(other);
+  if (enabled_) Draw();
+}
+
 void Progress::Finish() {
   if (!enabled_ || drawn_length_ == 0) return;
   std::fputc('\n', stream_);

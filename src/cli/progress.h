@@ -17,6 +17,9 @@ class Progress {
   void Update(size_t done);
   // Writes one message line (the line feed is added), keeping the progress line below it.
   void Message(const std::string& text);
+  // Writes `text` to `other`, a stream that shows on the same terminal,
+  // keeping the progress line below it.
+  void WriteAbove(FILE* other, const std::string& text);
   // Leaves the last state on its own line.
   void Finish();
 
