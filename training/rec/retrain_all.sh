@@ -1,26 +1,26 @@
 #!/bin/sh
-# Retrain the recogniser and the direction classifier from scratch with the fixed seeds,
+# Retrain the recogniser (v3) and the direction classifier from scratch with the fixed seeds,
 # then export both to models/ and refresh the model test's references.
-#   sh training/rec/retrain_all.sh            (logs: training/logs/rec.log, cls.log)
-# The recogniser trains in two cosine cycles: 16000 steps from scratch, then 10000
-# more from the first cycle's best weights with new lines (seed 2) and half the
-# learning rate. A stopped run resumes from training/runs/{rec,rec2,cls}/last.pt
-# when started again; FRESH=1 removes those checkpoints first.
+#   sh training/rec/retrain_all.sh            (logs: training/logs/rec3.log, cls.log)
+# The recogniser trains in one cosine cycle of 5000 steps of 32 lines. A stopped run resumes
+# from training/runs/{rec3,cls}/last.pt when started again; FRESH=1 removes those first.
+# One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
+# OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
 set -e
 cd "$(dirname "$0")/.."
 PY=/usr/bin/python3
+export OPENBLAS_NUM_THREADS=1 OMP_WAIT_POLICY=PASSIVE
 mkdir -p logs
-if [ "${FRESH:-0}" = 1 ]; then rm -rf runs/rec runs/rec2 runs/cls; fi
+if [ "${FRESH:-0}" = 1 ]; then rm -rf runs/rec3 runs/cls; fi
 $PY -m common.charset
-$PY -m rec.train --steps "${REC_STEPS:-16000}" --batch 32 --lr 2e-3 --threads 6 --workers 3 \
-    >> logs/rec.log 2>&1 &
+$PY -m rec.train --run-dir runs/rec3 --steps "${REC_STEPS:-5000}" --batch 32 --lr 2e-3 --threads 5 \
+    --workers 4 --val 1000 --seed 3 >> logs/rec3.log 2>&1 &
 REC=$!
 $PY -m cls.train --steps "${CLS_STEPS:-8000}" --threads 2 --workers 1 >> logs/cls.log 2>&1 &
 CLS=$!
 wait $REC
-$PY -m rec.train --init runs/rec/best.pt --run-dir runs/rec2 --steps "${REC2_STEPS:-10000}" --batch 32 \
-    --lr 1e-3 --seed 2 --threads 8 --workers 4 >> logs/rec2.log 2>&1
 wait $CLS
-$PY -m rec.export --ckpt runs/rec2/best.pt --fixtures
+$PY -m rec.export --ckpt runs/rec3/best.pt --fixtures
 $PY -m cls.export --fixtures
+$PY -m rec.validate --ckpt runs/rec3/best.pt
 $PY -m rec.evalcrops --cls
