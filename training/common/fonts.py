@@ -12,7 +12,8 @@ _CACHE = os.path.join(os.path.dirname(__file__), "..", "cache", "fonts.json")
 _ASCII = frozenset(range(0x21, 0x7F))
 # Fonts whose glyphs are not letters although they map ASCII code points.
 _SKIP_WORDS = ("symbol", "dingbat", "emoji", "awesome", "icons", "math", "music", "braille",
-               "ancient", "cursor", "keyboard", "smallcaps", "small caps", "d050000l", "standard symbols", "z003", "musica", "kacst")
+               "ancient", "cursor", "keyboard", "smallcaps", "small caps", "d050000l", "standard symbols", "z003", "musica", "kacst",
+               "linbiolinum_k")  # key caps drawn around the letters
 
 _info = None
 

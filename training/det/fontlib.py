@@ -7,7 +7,10 @@ from fontTools.ttLib import TTFont, TTCollection
 
 CACHE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cache", "fonts.json")
 SKIP = ("emoji", "symbol", "music", "ancient", "dingbat", "math", "braille", "stix", "d050000l",
-        "wingding", "notosanssymbols", "color", "noto/NotoSansS", "noto/NotoSerifS", "mathjax")
+        "wingding", "notosanssymbols", "color", "noto/NotoSansS", "noto/NotoSerifS", "mathjax",
+        # lower case drawn as small capitals, and key caps drawn around the letters: their text
+        # would carry labels that the glyphs contradict
+        "smallcaps", "linbiolinum_k")
 LATIN = [chr(c) for c in range(0x20, 0x7F)] + list("äöüßéèàçñ€£©°±×–—‘’“”•…")
 
 
@@ -58,10 +61,14 @@ def scan():
     return out
 
 
+def _kept(fonts):
+    return [f for f in fonts if not any(s.lower() in f["path"].lower() for s in SKIP)]
+
+
 def list_fonts():
     if os.path.exists(CACHE):
         with open(CACHE) as fh:
-            return json.load(fh)
+            return _kept(json.load(fh))
     fonts = scan()
     os.makedirs(os.path.dirname(CACHE), exist_ok=True)
     with open(CACHE, "w") as fh:

@@ -18,11 +18,29 @@ def ctc_fits(label, t):
     return need <= t
 
 
-def make_sample(rng):
-    """(normalised [3,32,w] array, label classes, text) for one synthetic line."""
+class Harvest:
+    """Line crops cut by the real engine (rec/harvest.py): OUT/labels.tsv and OUT/crops/."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        with open(folder + "/labels.tsv", encoding="utf-8") as f:
+            self.items = [ln.rstrip("\n").split("\t", 1) for ln in f if "\t" in ln]
+
+    def draw(self, rng):
+        name, text = self.items[rng.randrange(len(self.items))]
+        crop = cv2.imread(self.folder + "/crops/" + name, cv2.IMREAD_COLOR)
+        return crop, text  # BGR, as render_crop gives
+
+
+def make_sample(rng, harvest=None, share=0.0):
+    """(normalised [3,32,w] array, label classes, text) for one line: a harvested crop with
+    probability share, else a synthetic one."""
     from rec.model import out_len
     while True:
-        crop, text = render_crop(rng)
+        if harvest is not None and rng.random() < share:
+            crop, text = harvest.draw(rng)
+        else:
+            crop, text = render_crop(rng)
         img = rec_resize(crop)
         w = img.shape[1]
         lab = encode(text)
@@ -34,8 +52,9 @@ class RecBatches(IterableDataset):
     """Endless batches; lines of similar width are batched together and padded by
     repeating their last column (the engine itself never pads)."""
 
-    def __init__(self, batch_size, seed, group=4):
+    def __init__(self, batch_size, seed, group=4, harvest=None, share=0.0):
         self.bs, self.seed, self.group = batch_size, seed, group
+        self.harvest, self.share = harvest, share
 
     def __iter__(self):
         wi = get_worker_info()
@@ -44,7 +63,7 @@ class RecBatches(IterableDataset):
         np.random.seed((self.seed * 1009 + wid) % (2 ** 31))
         cv2.setNumThreads(1)
         while True:
-            samples = [make_sample(rng) for _ in range(self.bs * self.group)]
+            samples = [make_sample(rng, self.harvest, self.share) for _ in range(self.bs * self.group)]
             samples.sort(key=lambda s: s[0].shape[2])
             chunks = [samples[i:i + self.bs] for i in range(0, len(samples), self.bs)]
             rng.shuffle(chunks)

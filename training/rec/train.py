@@ -16,7 +16,7 @@ import torch.nn.functional as F
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 from common.charset import NUM_CLASSES, decode_greedy  # noqa: E402
 from common.metrics import cer  # noqa: E402
-from rec.data import RecBatches, fixed_set  # noqa: E402
+from rec.data import Harvest, RecBatches, fixed_set  # noqa: E402
 from rec.model import ARCHS, out_len  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -63,6 +63,8 @@ def main():
     ap.add_argument("--run-dir", default=RUN_DIR)
     ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
     ap.add_argument("--arch", default="v3", choices=sorted(ARCHS))
+    ap.add_argument("--harvest", help="folder of engine-cut line crops from rec/harvest.py to mix in")
+    ap.add_argument("--harvest-share", type=float, default=0.4, help="share of lines drawn from --harvest")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -88,7 +90,11 @@ def main():
 
     val = fixed_set(args.val, seed=777001)
     # The loader seed depends on the resume step, so a resumed run sees new lines.
-    ds = RecBatches(args.batch, seed=args.seed * 100003 + step)
+    harvest = Harvest(args.harvest) if args.harvest else None
+    if harvest is not None:
+        print("harvested crops: %d from %s, share %.2f" % (len(harvest.items), args.harvest,
+                                                           args.harvest_share), flush=True)
+    ds = RecBatches(args.batch, seed=args.seed * 100003 + step, harvest=harvest, share=args.harvest_share)
     dl = torch.utils.data.DataLoader(ds, batch_size=None, num_workers=args.workers,
                                      prefetch_factor=4 if args.workers else 2,
                                      persistent_workers=bool(args.workers))

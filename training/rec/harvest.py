@@ -1,0 +1,132 @@
+"""Recogniser training lines cut by the real engine: pages from the detector's page generator are
+run through the worker (ketrun-ocr, the bundled detector and its box expansion), each found box is
+matched to the one ground-truth line it covers, and the box is cut out with the engine's own crop.
+The recogniser thus learns the margins, the cut glyphs and the widget remains it really gets.
+
+  /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777]   (from training/)
+
+Writes OUT/crops/<n>.png and OUT/labels.tsv (file, text). The seed must differ from the
+validation pages' (det/valpages.py, 5151) and never be used to draw validation data.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+
+import cv2
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+REPO = os.path.dirname(ROOT)
+sys.path.insert(0, os.path.join(ROOT, "det"))
+sys.path.insert(0, ROOT)
+import synth as page_synth  # noqa: E402
+from common.charset import CHARSET  # noqa: E402
+from det.valpages import SIZES, page  # noqa: E402
+from rec.evalcrops import crop_box  # noqa: E402
+
+MIN_IOU = 0.5          # a found box and its line overlap at least this much (as the scorer matches)
+MAX_OTHER_COVER = 0.2  # a box that also covers this share of another line's area is a merge: skipped
+
+
+def quad_iou_and_cover(a, b, shape):
+    """IoU of two quads and the share of b's area that a covers, on a raster of the page."""
+    h, w = shape
+    box = np.array([a, b], np.float64)
+    x0, y0 = np.floor(box.reshape(-1, 2).min(0)).astype(int)
+    x1, y1 = np.ceil(box.reshape(-1, 2).max(0)).astype(int) + 1
+    x0, y0 = max(0, x0), max(0, y0)
+    x1, y1 = min(w, x1), min(h, y1)
+    if x1 <= x0 or y1 <= y0:
+        return 0.0, 0.0
+    ma = np.zeros((y1 - y0, x1 - x0), np.uint8)
+    mb = np.zeros_like(ma)
+    cv2.fillPoly(ma, [np.round(np.array(a) - [x0, y0]).astype(np.int32)], 1)
+    cv2.fillPoly(mb, [np.round(np.array(b) - [x0, y0]).astype(np.int32)], 1)
+    inter = int((ma & mb).sum())
+    union = int((ma | mb).sum())
+    nb = int(mb.sum())
+    return (inter / union if union else 0.0), (inter / nb if nb else 0.0)
+
+
+def bbox(q):
+    q = np.asarray(q)
+    return q[:, 0].min(), q[:, 1].min(), q[:, 0].max(), q[:, 1].max()
+
+
+def overlaps(a, b):
+    return not (a[2] < b[0] or b[2] < a[0] or a[3] < b[1] or b[3] < a[1])
+
+
+def match(found, lines, shape):
+    """(found quad, text) for every found box that covers exactly one usable line."""
+    out = []
+    gboxes = [bbox(ln["box"]) for ln in lines]
+    for f in found:
+        fb = bbox(f)
+        best, best_iou, merged = None, 0.0, False
+        for ln, gb in zip(lines, gboxes):
+            if not overlaps(fb, gb):
+                continue
+            iou, cover = quad_iou_and_cover(f, ln["box"], shape)
+            if iou > best_iou:
+                if best is not None and best_iou >= MIN_IOU:
+                    merged = True
+                best, best_iou = ln, iou
+            elif cover > MAX_OTHER_COVER:
+                merged = True
+        if best is not None and best_iou >= MIN_IOU and not merged and not best["ignore"]:
+            out.append((f, best["text"]))
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--pages", type=int, default=400)
+    ap.add_argument("--seed", type=int, default=7777)
+    ap.add_argument("--ocr", default=os.path.join(REPO, "build", "bin", "ketrun-ocr"))
+    ap.add_argument("--jobs", type=int, default=2)
+    a = ap.parse_args()
+    if a.seed == 5151:
+        sys.exit("seed 5151 draws the validation pages")
+    img_dir, res_dir, crop_dir = (os.path.join(a.out, d) for d in ("pages", "found", "crops"))
+    for d in (img_dir, res_dir, crop_dir):
+        os.makedirs(d, exist_ok=True)
+    truth = {}
+    for k in range(a.pages):
+        rng = np.random.default_rng([a.seed, k])
+        w, h = SIZES[k % len(SIZES)]
+        img, quads, tiny, p = page(rng, w, h)
+        if k % 2 == 1:
+            img, quads = page_synth.degrade(rng, img, quads)
+        pid = "h%04d" % k
+        cv2.imwrite(os.path.join(img_dir, pid + ".png"), img[:, :, ::-1])
+        truth[pid] = [{"text": t, "box": np.asarray(q, np.float64).tolist(),
+                       "ignore": bool(small) or any(ch not in CHARSET for ch in t)}
+                      for q, t, small in zip(quads, p.texts, tiny)]
+    subprocess.run([a.ocr, "--quiet", "--jobs", str(a.jobs), "--output", res_dir, img_dir], check=False)
+    n = 0
+    with open(os.path.join(a.out, "labels.tsv"), "w", encoding="utf-8") as lab:
+        for pid, lines in sorted(truth.items()):
+            path = os.path.join(res_dir, pid + ".json")
+            if not os.path.exists(path):
+                continue
+            doc = json.load(open(path, encoding="utf-8"))
+            found = [r["box"] for r in (doc.get("result") or [])]
+            img = cv2.imread(os.path.join(img_dir, pid + ".png"), cv2.IMREAD_COLOR)
+            for f, text in match(found, lines, img.shape[:2]):
+                crop = crop_box(img, np.asarray(f, np.float32))
+                if crop.shape[0] < 4 or crop.shape[1] < 4 or "\t" in text or "\n" in text:
+                    continue
+                name = "%06d.png" % n
+                cv2.imwrite(os.path.join(crop_dir, name), crop)
+                lab.write("%s\t%s\n" % (name, text))
+                n += 1
+    print("%d crops from %d pages -> %s" % (n, len(truth), a.out))
+
+
+if __name__ == "__main__":
+    main()
