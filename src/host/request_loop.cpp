@@ -16,10 +16,6 @@
 
 namespace Ketrun {
 
-namespace {
-
-// Runs the handler; an exception raised inside the image library or the
-// engine becomes a failure document instead of ending the worker.
 std::string ServeRequest(RequestHandler handler, const unsigned char* buffer, uint32_t count) {
   std::vector<TextBox> boxes;
   std::vector<std::string> texts;
@@ -38,6 +34,8 @@ std::string ServeRequest(RequestHandler handler, const unsigned char* buffer, ui
     return BuildFailureDocument("Request failed");
   }
 }
+
+namespace {
 
 void ReplyToHost(const std::string& document) {
   const HostLinkState& link = HostLink();

@@ -307,7 +307,7 @@ TEST(Queues, AQueueDirectoryOthersCanTouchIsRefused) {
     const uid_t other = SecondUser();
     if (other != static_cast<uid_t>(-1)) {
       cases.push_back({"a directory of another user",
-                       [&] {
+                       [&, other] {
                          fs::create_directory(own);
                          fs::permissions(own, fs::perms::owner_all);
                          ASSERT_EQ(chown(own.c_str(), other, static_cast<gid_t>(-1)), 0);

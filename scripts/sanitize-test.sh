@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The sanitizer build: everything built with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (the first report fails the run) in build-san/,
+# the whole test suite run on it, then each fuzz target for FUZZ_SECONDS
+# (default 60) from its committed seed corpus (scripts/fuzz.sh).
+# JOBS (default: nproc) sets the parallel jobs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+
+scripts/setup.sh >/dev/null
+packages=(clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -eq 0 ]; then apt_get=(apt-get); else apt_get=(sudo apt-get); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${apt_get[@]}" update -qq
+  "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+start=$SECONDS
+CC=clang CXX=clang++ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKETRUN_SANITIZE=ON -DKETRUN_FUZZ=ON -DKETRUN_BUILD_BENCH=OFF >/dev/null
+cmake --build build-san -j"$jobs"
+echo "sanitize-test: build: $((SECONDS - start)) s"
+
+tests_start=$SECONDS
+export UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build-san --output-on-failure -j"$jobs"
+echo "sanitize-test: tests: $((SECONDS - tests_start)) s"
+
+scripts/fuzz.sh build-san "${FUZZ_SECONDS:-60}"
+echo "sanitize-test: done in $((SECONDS - start)) s"
