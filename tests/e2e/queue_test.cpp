@@ -49,6 +49,8 @@ sockaddr_un SocketAddress(const std::string& path, socklen_t& length) {
 
 // A bound socket at `path`; its descriptor (kept open: a live queue).
 int BindSocket(const std::string& path) {
+  // A socket left there by an earlier thread of the same id would make bind fail.
+  unlink(path.c_str());
   const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
   socklen_t length = 0;
   const sockaddr_un address = SocketAddress(path, length);
@@ -143,7 +145,8 @@ Outcome StartWithQueueName(const std::function<void(const std::string&)>& prepar
     _exit(101);
   }
   close(go[0]);
-  prepare(QueuePath(static_cast<int32_t>(child)));
+  const std::string path = QueuePath(static_cast<int32_t>(child));
+  prepare(path);
   EXPECT_EQ(write(go[1], "g", 1), 1);
   close(go[1]);
 
@@ -165,6 +168,9 @@ Outcome StartWithQueueName(const std::function<void(const std::string&)>& prepar
   Platform::UnmapSharedView(view, kSize);
   Platform::CloseSharedMapping(mapping);
   Platform::RemoveSharedMappingName(name);
+  // What was prepared there (a file, another user's socket) would keep any
+  // later thread of this id from making its queue.
+  unlink(path.c_str());
   return outcome;
 }
 
