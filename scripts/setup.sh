@@ -20,5 +20,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Release}" >/dev/null
-echo "Configured build/"
+# build/ runs the models on ONNX Runtime (fetched and cached outside the
+# checkout by provision-onnxruntime.sh); build-opencv/ on OpenCV's DNN module,
+# the other backend, which the tests and the benches also cover.
+ort_prefix=$(scripts/provision-onnxruntime.sh | tail -n 1)
+cmake -S . -B build -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Release}" \
+      -DKETRUN_INFERENCE=onnxruntime -DKETRUN_ONNXRUNTIME_ROOT="$ort_prefix" >/dev/null
+echo "Configured build/ (ONNX Runtime)"
+cmake -S . -B build-opencv -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Release}" \
+      -DKETRUN_INFERENCE=opencv >/dev/null
+echo "Configured build-opencv/ (OpenCV DNN)"

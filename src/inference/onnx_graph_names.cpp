@@ -4,58 +4,11 @@
 #include <cstdint>
 #include <set>
 
+#include "inference/onnx_wire.h"
+
 namespace paddle_infer {
 
 namespace {
-
-// A bounds-checked reader of protobuf wire format, enough to walk a model.
-class WireReader {
- public:
-  WireReader(const unsigned char* data, size_t size) : p_(data), end_(data + size) {}
-
-  bool done() const { return p_ == end_; }
-
-  bool Varint(uint64_t& value) {
-    value = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      if (p_ == end_) return false;
-      const unsigned char byte = *p_++;
-      value |= static_cast<uint64_t>(byte & 0x7F) << shift;
-      if ((byte & 0x80) == 0) return true;
-    }
-    return false;
-  }
-
-  // Reads one field; for length-delimited fields `payload` views its bytes.
-  bool Field(uint32_t& number, uint32_t& wire_type, const unsigned char*& payload, size_t& length) {
-    uint64_t key;
-    if (!Varint(key)) return false;
-    number = static_cast<uint32_t>(key >> 3);
-    wire_type = static_cast<uint32_t>(key & 7);
-    uint64_t scratch;
-    switch (wire_type) {
-      case 0: return Varint(scratch);
-      case 1: return Skip(8);
-      case 5: return Skip(4);
-      case 2:
-        if (!Varint(scratch) || scratch > static_cast<uint64_t>(end_ - p_)) return false;
-        payload = p_;
-        length = static_cast<size_t>(scratch);
-        p_ += length;
-        return true;
-      default: return false;
-    }
-  }
-
- private:
-  bool Skip(size_t n) {
-    if (static_cast<size_t>(end_ - p_) < n) return false;
-    p_ += n;
-    return true;
-  }
-  const unsigned char* p_;
-  const unsigned char* end_;
-};
 
 // The string field `wanted` of a message, or "" when absent.
 bool StringField(const unsigned char* data, size_t size, uint32_t wanted, std::string& out) {

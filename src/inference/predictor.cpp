@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "inference/graph_runner.h"
 #include "inference/onnx_graph_names.h"
 
 namespace paddle_infer {
@@ -73,21 +74,20 @@ std::unique_ptr<Tensor> Predictor::GetOutputHandle(const std::string& name) {
   return std::unique_ptr<Tensor>(new Tensor(this, name, false));
 }
 
+Predictor::~Predictor() = default;
+
 bool Predictor::Run() {
-  try {
-    for (const auto& [name, blob] : inputs_) net_.setInput(blob, name);
-    std::vector<cv::Mat> results;
-    net_.forward(results, output_names_);
-    outputs_.clear();
-    for (size_t i = 0; i < results.size() && i < output_names_.size(); ++i) {
-      cv::Mat result = results[i];
-      if (result.type() != CV_32F) result.convertTo(result, CV_32F);
-      outputs_[output_names_[i]] = result.isContinuous() ? result : result.clone();
-    }
-  } catch (const cv::Exception& e) {
-    throw InferenceError("model " + model_file_ + " failed to run: " + e.err);
-  }
+  runner_->Run(inputs_, outputs_);
   return true;
+}
+
+std::unique_ptr<Predictor> Predictor::Clone() {
+  std::unique_ptr<Predictor> clone(new Predictor());
+  clone->model_file_ = model_file_;
+  clone->runner_ = runner_->ForAnotherThread();
+  clone->input_names_ = input_names_;
+  clone->output_names_ = output_names_;
+  return clone;
 }
 
 std::shared_ptr<Predictor> CreatePredictor(const paddle::AnalysisConfig& config) {
@@ -98,26 +98,21 @@ std::shared_ptr<Predictor> CreatePredictor(const paddle::AnalysisConfig& config)
   if (!FileExists(config.params_file())) {
     throw InferenceError("cannot read model weights " + config.params_file());
   }
+  std::vector<std::string> inputs, outputs;
+  if (!ReadOnnxGraphNames(bytes, inputs, outputs)) {
+    throw InferenceError("model " + model_file + " is not an ONNX graph");
+  }
 
   std::shared_ptr<Predictor> predictor(new Predictor());
   predictor->model_file_ = model_file;
-  if (!ReadOnnxGraphNames(bytes, predictor->input_names_, predictor->output_names_)) {
-    throw InferenceError("model " + model_file + " is not an ONNX graph");
-  }
-  try {
-    predictor->net_ = cv::dnn::readNetFromONNX(bytes);
-    predictor->net_.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-    predictor->net_.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-  } catch (const cv::Exception& e) {
-    throw InferenceError("cannot load model " + model_file + ": " + e.err);
-  }
-  if (predictor->net_.empty()) throw InferenceError("cannot load model " + model_file);
-  // The runtime computes on the CPU whatever the configuration asks; its
-  // thread count is process-wide.
-  if (!config.use_gpu() && config.cpu_math_library_num_threads() > 0) {
-    cv::setNumThreads(config.cpu_math_library_num_threads());
-  }
+  // The runtime computes on the CPU whatever the configuration asks.
+  const int threads = config.use_gpu() ? 0 : config.cpu_math_library_num_threads();
+  predictor->runner_ = GraphRunner::Load(bytes, model_file, threads);
+  predictor->input_names_ = predictor->runner_->InputNames();
+  predictor->output_names_ = predictor->runner_->OutputNames();
   return predictor;
 }
+
+std::string RuntimeName() { return GraphRunner::RuntimeName(); }
 
 }  // namespace paddle_infer

@@ -7,17 +7,13 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/dnn.hpp>
 
 #include "inference/analysis_config.h"
+#include "inference/inference_error.h"
 
 namespace paddle_infer {
 
-// A model that cannot be loaded or a run that fails.
-class InferenceError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+class GraphRunner;
 
 class Predictor;
 
@@ -47,13 +43,23 @@ template <>
 void Tensor::CopyToCpu<float>(float* data) const;
 
 // A loaded model: feed its inputs, run it, read its outputs. Batch 1, CPU.
+// One predictor is used by one thread at a time; Clone gives another thread
+// its own.
 class Predictor {
  public:
+  ~Predictor();
   std::vector<std::string> GetInputNames() const { return input_names_; }
   std::unique_ptr<Tensor> GetInputHandle(const std::string& name);
+  // Throws InferenceError, naming the model file, when the run fails.
   bool Run();
   std::vector<std::string> GetOutputNames() const { return output_names_; }
   std::unique_ptr<Tensor> GetOutputHandle(const std::string& name);
+
+  // A predictor of the same model with the same settings and tensors of its
+  // own, which may run at the same time as this one on another thread and
+  // gives the same outputs. Throws InferenceError when the model cannot be
+  // loaded again.
+  std::unique_ptr<Predictor> Clone();
 
  private:
   friend class Tensor;
@@ -62,7 +68,7 @@ class Predictor {
   cv::Mat& Blob(const std::string& name, bool is_input);
 
   std::string model_file_;
-  cv::dnn::Net net_;
+  std::shared_ptr<GraphRunner> runner_;
   std::vector<std::string> input_names_;
   std::vector<std::string> output_names_;
   std::map<std::string, cv::Mat> inputs_;
@@ -72,5 +78,8 @@ class Predictor {
 // Loads the model the configuration names. Throws InferenceError, naming the
 // model file and the reason, when it cannot.
 std::shared_ptr<Predictor> CreatePredictor(const paddle::AnalysisConfig& config);
+
+// The runtime the models run on, with its version, e.g. "onnxruntime 1.30.0".
+std::string RuntimeName();
 
 }  // namespace paddle_infer

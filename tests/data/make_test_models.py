@@ -8,6 +8,9 @@ rec  one time step per input column, 5 classes read from the mean colour of
      rows 12..20 of the column: white -> blank, red -> class 1, green -> 2,
      blue -> 3, black -> 4 (the space of a 3-entry dictionary "R", "G", "B").
 cls  a fixed output of (0.05, 0.95): every line is "upside down".
+det_static  det as a static export declares it: input, output and the
+     intermediate logits fixed at 64 x 64 (a runtime that holds a graph to its
+     declared shapes must still run it at every size).
 
 Run with Debian's python3 and python3-onnx; the outputs are committed.
 """
@@ -43,6 +46,19 @@ def detector():
              helper.make_node("Sigmoid", ["logit"], ["prob"])]
     out = helper.make_tensor_value_info("prob", TensorProto.FLOAT, [1, 1, "h", "w"])
     save(helper.make_graph(nodes, "det", [image_input()], [out], [weight, bias]), "det")
+
+
+def static_detector():
+    weight = numpy_helper.from_array(np.full((1, 3, 1, 1), -4.0 / 3.0, np.float32), "w")
+    bias = numpy_helper.from_array(np.zeros((1,), np.float32), "b")
+    nodes = [helper.make_node("Conv", ["x", "w", "b"], ["logit"], kernel_shape=[1, 1]),
+             helper.make_node("Sigmoid", ["logit"], ["prob"])]
+    inp = helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, 64, 64])
+    out = helper.make_tensor_value_info("prob", TensorProto.FLOAT, [1, 1, 64, 64])
+    logit = helper.make_tensor_value_info("logit", TensorProto.FLOAT, [1, 1, 64, 64])
+    graph = helper.make_graph(nodes, "det_static", [inp], [out], [weight, bias],
+                              value_info=[logit])
+    save(graph, "det_static")
 
 
 def recogniser():
@@ -81,5 +97,6 @@ def classifier():
 
 if __name__ == "__main__":
     detector()
+    static_detector()
     recogniser()
     classifier()

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "inference/inference_api.h"
 
@@ -48,10 +49,33 @@ TEST(Predictor, NamesComeFromTheGraph) {
 }
 
 TEST(Predictor, OneLoadedNetRunsAtSeveralSizesInTurn) {
-  auto predictor = Load(kModels + "/det");
-  for (auto [rows, cols] : {std::pair{32, 32}, {640, 640}, {1088, 1920}, {64, 4096}, {32, 64}}) {
-    CheckDetectorAt(*predictor, rows, cols);
+  // det_static declares 64 x 64 as a static export does; every size still runs.
+  for (const char* model : {"/det", "/det_static"}) {
+    SCOPED_TRACE(model);
+    auto predictor = Load(kModels + model);
+    for (auto [rows, cols] :
+         {std::pair{32, 32}, {640, 640}, {1088, 1920}, {64, 4096}, {64, 64}, {32, 64}}) {
+      CheckDetectorAt(*predictor, rows, cols);
+    }
   }
+}
+
+TEST(Predictor, ClonesRunAtTheSameTimeAndAgree) {
+  auto predictor = Load(kModels + "/det");
+  std::vector<std::unique_ptr<paddle_infer::Predictor>> clones;
+  for (int i = 0; i < 3; ++i) clones.push_back(predictor->Clone());
+  EXPECT_EQ(clones[0]->GetInputNames(), predictor->GetInputNames());
+  EXPECT_EQ(clones[0]->GetOutputNames(), predictor->GetOutputNames());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < clones.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 5; ++round) {
+        CheckDetectorAt(*clones[i], 96 + 32 * static_cast<int>(i), 160 + 32 * round);
+      }
+    });
+  }
+  CheckDetectorAt(*predictor, 640, 640);  // the original, meanwhile
+  for (auto& t : threads) t.join();
 }
 
 TEST(Predictor, RecogniserOutputHasOneStepPerColumn) {

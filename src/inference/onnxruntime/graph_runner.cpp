@@ -1,0 +1,131 @@
+// The ONNX Runtime backend of GraphRunner.
+#include "inference/graph_runner.h"
+
+#include <onnxruntime_cxx_api.h>
+
+#include <cstdint>
+
+#include "inference/inference_error.h"
+#include "inference/onnx_symbolic_dims.h"
+
+namespace paddle_infer {
+
+struct GraphRunner::Impl {
+  std::string model_file;
+  Ort::Session session{nullptr};
+  std::vector<const char*> output_name_pointers;
+};
+
+namespace {
+
+// One environment per process; the runtime reports through exceptions, so
+// its own log stays quiet.
+Ort::Env& Environment() {
+  static Ort::Env env(ORT_LOGGING_LEVEL_FATAL, "ketrun");
+  return env;
+}
+
+std::vector<std::string> Names(const Ort::Session& session, bool inputs) {
+  Ort::AllocatorWithDefaultOptions allocator;
+  std::vector<std::string> names;
+  const size_t count = inputs ? session.GetInputCount() : session.GetOutputCount();
+  for (size_t i = 0; i < count; ++i) {
+    names.emplace_back(inputs ? session.GetInputNameAllocated(i, allocator).get()
+                              : session.GetOutputNameAllocated(i, allocator).get());
+  }
+  return names;
+}
+
+}  // namespace
+
+GraphRunner::~GraphRunner() = default;
+
+std::string GraphRunner::RuntimeName() {
+  return std::string("onnxruntime ") + Ort::GetVersionString();
+}
+
+std::shared_ptr<GraphRunner> GraphRunner::Load(const std::vector<unsigned char>& model,
+                                               const std::string& model_file, int cpu_threads) {
+  // Models exported at one size declare it; the runtime would refuse every
+  // other image size unless the image dimensions are symbolic.
+  std::vector<unsigned char> symbolic;
+  if (!MakeImageDimsSymbolic(model, symbolic)) {
+    throw InferenceError("model " + model_file + " is not an ONNX graph");
+  }
+  std::shared_ptr<GraphRunner> runner(new GraphRunner());
+  runner->impl_ = std::make_shared<Impl>();
+  runner->impl_->model_file = model_file;
+  try {
+    Ort::SessionOptions options;
+    options.SetIntraOpNumThreads(cpu_threads > 0 ? cpu_threads : 0);
+    options.SetInterOpNumThreads(1);
+    options.SetExecutionMode(ORT_SEQUENTIAL);
+    options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    runner->impl_->session =
+        Ort::Session(Environment(), symbolic.data(), symbolic.size(), options);
+    runner->input_names_ = Names(runner->impl_->session, true);
+    runner->output_names_ = Names(runner->impl_->session, false);
+  } catch (const Ort::Exception& e) {
+    throw InferenceError("cannot load model " + model_file + ": " + e.what());
+  }
+  if (runner->input_names_.empty() || runner->output_names_.empty()) {
+    throw InferenceError("model " + model_file + " has no input or no output");
+  }
+  for (const auto& name : runner->output_names_) {
+    runner->impl_->output_name_pointers.push_back(name.c_str());
+  }
+  return runner;
+}
+
+std::shared_ptr<GraphRunner> GraphRunner::ForAnotherThread() {
+  // A session may run on several threads at once: share it.
+  std::shared_ptr<GraphRunner> runner(new GraphRunner());
+  runner->impl_ = impl_;
+  runner->input_names_ = input_names_;
+  runner->output_names_ = output_names_;
+  return runner;
+}
+
+void GraphRunner::Run(const std::map<std::string, cv::Mat>& inputs,
+                      std::map<std::string, cv::Mat>& outputs) {
+  try {
+    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+    std::vector<const char*> input_names;
+    std::vector<Ort::Value> input_values;
+    for (const auto& [name, blob] : inputs) {
+      if (blob.empty() || blob.type() != CV_32F || !blob.isContinuous()) {
+        throw InferenceError("model " + impl_->model_file + ": input " + name + " not set");
+      }
+      const std::vector<int64_t> shape(blob.size.p, blob.size.p + blob.dims);
+      input_names.push_back(name.c_str());
+      // The tensor views the blob's memory; the blob outlives the run.
+      input_values.push_back(Ort::Value::CreateTensor<float>(
+          memory, const_cast<float*>(blob.ptr<float>()), blob.total(), shape.data(),
+          shape.size()));
+    }
+    std::vector<Ort::Value> results = impl_->session.Run(
+        Ort::RunOptions{nullptr}, input_names.data(), input_values.data(), input_values.size(),
+        impl_->output_name_pointers.data(), impl_->output_name_pointers.size());
+    outputs.clear();
+    for (size_t i = 0; i < results.size() && i < output_names_.size(); ++i) {
+      const auto info = results[i].GetTensorTypeAndShapeInfo();
+      if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
+        throw InferenceError("model " + impl_->model_file + ": output " + output_names_[i] +
+                             " is not float");
+      }
+      std::vector<int> dims;
+      for (int64_t d : info.GetShape()) dims.push_back(static_cast<int>(d));
+      if (dims.empty()) dims.push_back(1);  // a scalar
+      cv::Mat result(static_cast<int>(dims.size()), dims.data(), CV_32F);
+      if (result.total() > 0) {
+        const float* data = results[i].GetTensorData<float>();
+        std::copy(data, data + result.total(), result.ptr<float>());
+      }
+      outputs[output_names_[i]] = result;
+    }
+  } catch (const Ort::Exception& e) {
+    throw InferenceError("model " + impl_->model_file + " failed to run: " + e.what());
+  }
+}
+
+}  // namespace paddle_infer
