@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "ocr/line_reader.h"
 #include "ocr/model_run.h"
 #include "ocr/predictor_config.h"
 
@@ -22,9 +23,16 @@ Classifier::Classifier(const std::string& model_dir, bool use_gpu_, int gpu_id_,
 }
 
 void Classifier::LoadPredictor(const std::string& model_dir) {
-  PredictorSettings settings{use_gpu, gpu_id, gpu_mem, cpu_threads, enable_mkldnn, use_tensorrt,
+  const int threads = SplitLineThreads(cpu_threads).threads_per_lane;
+  PredictorSettings settings{use_gpu, gpu_id, gpu_mem, threads, enable_mkldnn, use_tensorrt,
                              precision};
   predictor = CreateModelPredictor(ModelKind::kClassifier, model_dir, settings);
+}
+
+std::shared_ptr<Classifier> Classifier::Clone() const {
+  auto clone = std::make_shared<Classifier>(*this);
+  clone->predictor = predictor->Clone();
+  return clone;
 }
 
 bool IsTurned(const std::vector<float>& scores, double cls_thresh) {

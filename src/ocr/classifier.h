@@ -25,7 +25,14 @@ class Classifier {
   cv::Mat Classify(const cv::Mat& image);
 
   // Loads the model; throws paddle_infer::InferenceError when it cannot.
+  // With cpu_threads > 1 the predictor computes on one thread: the threads
+  // are spent on reading several lines at once (SplitLineThreads).
   void LoadPredictor(const std::string& model_dir);
+
+  // A copy with a predictor of its own, for reading lines on another thread
+  // at the same time. Throws paddle_infer::InferenceError when the model
+  // cannot be loaded again.
+  std::shared_ptr<Classifier> Clone() const;
 
   std::shared_ptr<paddle_infer::Predictor> predictor;
   bool use_gpu = false;

@@ -1,5 +1,6 @@
 #include "ocr/crnn_recognizer.h"
 
+#include "ocr/line_reader.h"
 #include "ocr/model_run.h"
 #include "ocr/predictor_config.h"
 #include "utility/dictionary.h"
@@ -24,9 +25,16 @@ CRNNRecognizer::CRNNRecognizer(const std::string& model_dir, bool use_gpu_, int 
 }
 
 void CRNNRecognizer::LoadPredictor(const std::string& model_dir) {
-  PredictorSettings settings{use_gpu, gpu_id, gpu_mem, cpu_threads, enable_mkldnn, use_tensorrt,
+  const int threads = SplitLineThreads(cpu_threads).threads_per_lane;
+  PredictorSettings settings{use_gpu, gpu_id, gpu_mem, threads, enable_mkldnn, use_tensorrt,
                              precision};
   predictor = CreateModelPredictor(ModelKind::kRecognizer, model_dir, settings);
+}
+
+std::shared_ptr<CRNNRecognizer> CRNNRecognizer::Clone() const {
+  auto clone = std::make_shared<CRNNRecognizer>(*this);
+  clone->predictor = predictor->Clone();
+  return clone;
 }
 
 std::string DecodeGreedy(const float* scores, int steps, int classes,

@@ -6,8 +6,8 @@
 #include "ocr/classifier.h"
 #include "ocr/crnn_recognizer.h"
 #include "ocr/db_detector.h"
+#include "ocr/line_reader.h"
 #include "ocr/text_box_sort.h"
-#include "utility/rotated_crop.h"
 
 namespace Ketrun {
 
@@ -20,6 +20,9 @@ namespace {
 std::shared_ptr<DBDetector> detector_holder;
 std::shared_ptr<Classifier> classifier_holder;
 std::shared_ptr<CRNNRecognizer> recognizer_holder;
+// Reads the lines on as many lanes as SplitLineThreads gives cpu_threads;
+// released before the wrappers whose clones it holds.
+std::shared_ptr<LineReader> line_reader_holder;
 
 }  // namespace
 
@@ -41,17 +44,17 @@ bool RunOcr(const cv::Mat& image, std::vector<TextBox>& boxes, std::vector<std::
         FLAGS_rec_model_dir, FLAGS_use_gpu, FLAGS_gpu_id, FLAGS_gpu_mem, FLAGS_cpu_threads,
         FLAGS_enable_mkldnn, FLAGS_char_list_file, FLAGS_use_tensorrt, FLAGS_precision);
   }
+  if (!line_reader_holder || line_reader_holder->turns_lines() != FLAGS_use_angle_cls) {
+    line_reader_holder = std::make_shared<LineReader>(
+        FLAGS_use_angle_cls ? classifier_holder : nullptr, recognizer_holder,
+        SplitLineThreads(FLAGS_cpu_threads).lanes);
+  }
   const std::shared_ptr<DBDetector> detector = detector_holder;
-  const std::shared_ptr<Classifier> classifier = FLAGS_use_angle_cls ? classifier_holder : nullptr;
-  const std::shared_ptr<CRNNRecognizer> recognizer = recognizer_holder;
+  const std::shared_ptr<LineReader> line_reader = line_reader_holder;
 
   detector->Detect(image, boxes);
   SortTextBoxes(boxes);
-  for (const auto& box : boxes) {
-    cv::Mat crop = CropTextRegion(image, box);
-    if (classifier) crop = classifier->Classify(crop);
-    recognizer->Recognize(crop, texts);
-  }
+  line_reader->Read(image, boxes, texts);
   return true;
 }
 

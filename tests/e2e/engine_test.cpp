@@ -37,6 +37,9 @@ TEST(Engine, TwoLinesInReadingOrderWithBoxesAndTexts) {
       // Without the classifier its model directory is never opened.
       {{"--cls_model_dir=/nonexistent"}, "R GB"},
       {{"--use_angle_cls"}, "BG R"},  // the test classifier turns every line
+      // Lines read on several threads: the same document.
+      {{"--cpu_threads=4"}, "R GB"},
+      {{"--use_angle_cls", "--cpu_threads=3"}, "BG R"},
   };
   for (const auto& c : cases) {
     WorkerClient worker(Options(c.flags));
@@ -85,19 +88,22 @@ TEST(Engine, ModelThatCannotBeLoadedIsReportedAndRetried) {
 }
 
 TEST(Engine, MissingDictionaryEndsTheWorkerAtTheFirstRequest) {
-  FILE* out = tmpfile();
-  WorkerOptions options = Options({"--char_list_file=/nonexistent/keys.txt"});
-  options.worker_stdout_fd = fileno(out);
-  WorkerClient worker(options);
-  ASSERT_TRUE(worker.Start()) << "start-up does not read the dictionary: " << worker.error();
-  std::string document;
-  EXPECT_FALSE(worker.Recognize(TwoLinePng(), document));  // no reply: the worker has ended
-  EXPECT_EQ(worker.WaitForExit(5000), 1);
-  rewind(out);
-  char line[256] = {};
-  ASSERT_NE(fgets(line, sizeof(line), out), nullptr);
-  EXPECT_STREQ(line, "no such label file: /nonexistent/keys.txt, exit the program...\n");
-  fclose(out);
+  for (const char* threads : {"--cpu_threads=1", "--cpu_threads=4"}) {
+    SCOPED_TRACE(threads);
+    FILE* out = tmpfile();
+    WorkerOptions options = Options({"--char_list_file=/nonexistent/keys.txt", threads});
+    options.worker_stdout_fd = fileno(out);
+    WorkerClient worker(options);
+    ASSERT_TRUE(worker.Start()) << "start-up does not read the dictionary: " << worker.error();
+    std::string document;
+    EXPECT_FALSE(worker.Recognize(TwoLinePng(), document));  // no reply: the worker has ended
+    EXPECT_EQ(worker.WaitForExit(5000), 1);
+    rewind(out);
+    char line[256] = {};
+    ASSERT_NE(fgets(line, sizeof(line), out), nullptr);
+    EXPECT_STREQ(line, "no such label file: /nonexistent/keys.txt, exit the program...\n");
+    fclose(out);
+  }
 }
 
 TEST(Engine, EmptyDictionaryEndsTheWorkerAtTheFirstRequest) {

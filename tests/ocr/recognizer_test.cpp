@@ -71,6 +71,9 @@ TEST_F(RecognizerTest, ReadsTheLineAndAppendsExactlyOneText) {
 }
 
 TEST(Recognizer, MissingDictionaryEndsTheProcess) {
+  // The runtime keeps threads of its own: a forked child that only exits
+  // could wait on them for ever, so the child starts afresh.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(CRNNRecognizer(Testing::ModelDir("rec"), false, 0, 4000, 1, false,
                              "/nonexistent/keys.txt", false, "fp32"),
               ::testing::ExitedWithCode(1), "");

@@ -19,10 +19,11 @@ struct GraphRunner::Impl {
 namespace {
 
 // One environment per process; the runtime reports through exceptions, so
-// its own log stays quiet.
+// its own log stays quiet. Never destroyed: sessions held by static objects
+// are released at exit, and each needs the environment until then.
 Ort::Env& Environment() {
-  static Ort::Env env(ORT_LOGGING_LEVEL_FATAL, "ketrun");
-  return env;
+  static Ort::Env* env = new Ort::Env(ORT_LOGGING_LEVEL_FATAL, "ketrun");
+  return *env;
 }
 
 std::vector<std::string> Names(const Ort::Session& session, bool inputs) {

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "ocr/classifier.h"
+#include "ocr/crnn_recognizer.h"
+#include "utility/text_box.h"
+
+namespace Ketrun {
+
+// How `cpu_threads` is spent on the lines of an image: `lanes` lines are read
+// at the same time, each by a predictor computing on `threads_per_lane`
+// threads. Measured (bench/line_split_bench): one thread per line beats the
+// runtime's threads inside a run for the recognisers we ship and for 1-3 M
+// parameter ones, so every thread gets a lane of its own.
+struct LineSplit {
+  int lanes = 1;
+  int threads_per_lane = 1;
+};
+LineSplit SplitLineThreads(int cpu_threads);
+
+// Crops, optionally turns, and recognises the boxes of an image, sharing the
+// boxes out over lanes that run at the same time. Lane 0 uses the given
+// wrappers, every further lane clones of them (predictors of their own), so
+// a line gives the same text on any lane and the texts are those of reading
+// the boxes one by one.
+class LineReader {
+ public:
+  // `classifier` may be empty (no turning). Throws paddle_infer::InferenceError
+  // when a clone's model cannot be loaded.
+  LineReader(std::shared_ptr<Classifier> classifier, std::shared_ptr<CRNNRecognizer> recognizer,
+             int lanes);
+
+  // Appends one text per box to `texts`, in the boxes' order. A failure on
+  // any lane (an exception of the runtime or of OpenCV) is thrown here, on
+  // the calling thread, after every lane has stopped.
+  void Read(const cv::Mat& image, const std::vector<TextBox>& boxes,
+            std::vector<std::string>& texts);
+
+  int lanes() const { return static_cast<int>(lanes_.size()); }
+  bool turns_lines() const { return lanes_.front().classifier != nullptr; }
+
+ private:
+  struct Lane {
+    std::shared_ptr<Classifier> classifier;
+    std::shared_ptr<CRNNRecognizer> recognizer;
+  };
+  std::vector<Lane> lanes_;
+};
+
+}  // namespace Ketrun
