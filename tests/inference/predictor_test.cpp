@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 
 const std::string kModels = std::string(KETRUN_SOURCE_DIR) + "/tests/data/models";
 
-std::shared_ptr<paddle_infer::Predictor> Load(const std::string& dir) {
+std::shared_ptr<paddle_infer::Predictor> Load(const std::string& dir, int cpu_threads = 1) {
   paddle::AnalysisConfig config;
   config.SetModel(dir + "/inference.pdmodel", dir + "/inference.pdiparams");
   config.DisableGpu();
-  config.SetCpuMathLibraryNumThreads(1);
+  config.SetCpuMathLibraryNumThreads(cpu_threads);
   return paddle_infer::CreatePredictor(config);
 }
 
@@ -76,6 +76,21 @@ TEST(Predictor, ClonesRunAtTheSameTimeAndAgree) {
   }
   CheckDetectorAt(*predictor, 640, 640);  // the original, meanwhile
   for (auto& t : threads) t.join();
+}
+
+TEST(Predictor, EachRunComputesOnItsOwnPredictorsThreads) {
+  // OpenCV's thread count is process-wide: a detector at 3 threads must not be
+  // left at the one thread of a recogniser loaded after it. (ONNX Runtime's
+  // sessions hold their own thread pools.)
+  if (paddle_infer::RuntimeName().rfind("opencv", 0) != 0) GTEST_SKIP() << "threads per session";
+  auto wide = Load(kModels + "/det", 3);
+  auto narrow = Load(kModels + "/det", 1);
+  auto wide_clone = wide->Clone();
+  for (auto [predictor, threads] : {std::pair{wide.get(), 3}, {narrow.get(), 1},
+                                    {wide_clone.get(), 3}, {narrow.get(), 1}}) {
+    CheckDetectorAt(*predictor, 64, 64);
+    EXPECT_EQ(cv::getNumThreads(), threads);
+  }
 }
 
 TEST(Predictor, RecogniserOutputHasOneStepPerColumn) {

@@ -1,6 +1,8 @@
 // The OpenCV DNN backend of GraphRunner.
 #include "inference/graph_runner.h"
 
+#include <mutex>
+
 #include <opencv2/dnn.hpp>
 
 #include "inference/inference_error.h"
@@ -11,6 +13,7 @@ namespace paddle_infer {
 struct GraphRunner::Impl {
   std::shared_ptr<const std::vector<unsigned char>> model;
   std::string model_file;
+  int cpu_threads = 0;
   cv::dnn::Net net;
 };
 
@@ -29,6 +32,21 @@ cv::dnn::Net ReadNet(const std::vector<unsigned char>& model, const std::string&
   return net;
 }
 
+// OpenCV's thread count is process-wide, so each runner sets its own before
+// it computes: the detector's threads are not the single thread of the line
+// readers loaded after it. Runners of different counts take turns (the engine
+// never runs them at the same time); those of one count may run together.
+void UseThreads(int cpu_threads) {
+  static std::mutex mutex;
+  static int current = 0;  // 0: not set by us yet
+  const int wanted = cpu_threads > 0 ? cpu_threads : -1;  // -1: OpenCV's default
+  std::lock_guard<std::mutex> lock(mutex);
+  if (current != wanted) {
+    cv::setNumThreads(wanted);
+    current = wanted;
+  }
+}
+
 }  // namespace
 
 GraphRunner::~GraphRunner() = default;
@@ -44,10 +62,8 @@ std::shared_ptr<GraphRunner> GraphRunner::Load(const std::vector<unsigned char>&
   runner->impl_ = std::make_shared<Impl>();
   runner->impl_->model = std::make_shared<const std::vector<unsigned char>>(model);
   runner->impl_->model_file = model_file;
+  runner->impl_->cpu_threads = cpu_threads;
   runner->impl_->net = ReadNet(model, model_file);
-  // OpenCV's thread count is process-wide; runs started on other threads while
-  // one is computing in parallel compute serially.
-  if (cpu_threads > 0) cv::setNumThreads(cpu_threads);
   return runner;
 }
 
@@ -59,12 +75,14 @@ std::shared_ptr<GraphRunner> GraphRunner::ForAnotherThread() {
   runner->impl_ = std::make_shared<Impl>();
   runner->impl_->model = impl_->model;
   runner->impl_->model_file = impl_->model_file;
+  runner->impl_->cpu_threads = impl_->cpu_threads;
   runner->impl_->net = ReadNet(*impl_->model, impl_->model_file);
   return runner;
 }
 
 void GraphRunner::Run(const std::map<std::string, cv::Mat>& inputs,
                       std::map<std::string, cv::Mat>& outputs) {
+  UseThreads(impl_->cpu_threads);
   try {
     for (const auto& [name, blob] : inputs) impl_->net.setInput(blob, name);
     std::vector<cv::Mat> results;
