@@ -1,8 +1,10 @@
 #include "inference/predictor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "inference/graph_runner.h"
 #include "inference/onnx_graph_names.h"
@@ -105,8 +107,10 @@ std::shared_ptr<Predictor> CreatePredictor(const paddle::AnalysisConfig& config)
 
   std::shared_ptr<Predictor> predictor(new Predictor());
   predictor->model_file_ = model_file;
-  // The runtime computes on the CPU whatever the configuration asks.
-  const int threads = config.use_gpu() ? 0 : config.cpu_math_library_num_threads();
+  // The runtime computes on the CPU whatever the configuration asks, on at
+  // most as many threads as the machine runs at once.
+  const int threads =
+      config.use_gpu() ? 0 : std::min(config.cpu_math_library_num_threads(), HardwareThreads());
   predictor->runner_ = GraphRunner::Load(bytes, model_file, threads);
   predictor->input_names_ = predictor->runner_->InputNames();
   predictor->output_names_ = predictor->runner_->OutputNames();
@@ -114,5 +118,7 @@ std::shared_ptr<Predictor> CreatePredictor(const paddle::AnalysisConfig& config)
 }
 
 std::string RuntimeName() { return GraphRunner::RuntimeName(); }
+
+int HardwareThreads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 }  // namespace paddle_infer

@@ -82,4 +82,8 @@ std::shared_ptr<Predictor> CreatePredictor(const paddle::AnalysisConfig& config)
 // The runtime the models run on, with its version, e.g. "onnxruntime 1.30.0".
 std::string RuntimeName();
 
+// The threads this machine runs at once (at least 1): a predictor computes
+// on at most this many, whatever its configuration asks.
+int HardwareThreads();
+
 }  // namespace paddle_infer

@@ -7,13 +7,14 @@
 #include <system_error>
 #include <thread>
 
+#include "inference/inference_api.h"
 #include "utility/rotated_crop.h"
 
 namespace Ketrun {
 
 LineSplit SplitLineThreads(int cpu_threads) {
   if (cpu_threads <= 1) return {1, cpu_threads};  // 0 or less: the runtime's default, one lane
-  return {cpu_threads, 1};
+  return {std::min(cpu_threads, paddle_infer::HardwareThreads()), 1};
 }
 
 LineReader::LineReader(std::shared_ptr<Classifier> classifier,

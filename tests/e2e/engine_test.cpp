@@ -40,6 +40,8 @@ TEST(Engine, TwoLinesInReadingOrderWithBoxesAndTexts) {
       // Lines read on several threads: the same document.
       {{"--cpu_threads=4"}, "R GB"},
       {{"--use_angle_cls", "--cpu_threads=3"}, "BG R"},
+      // More threads than any machine has: as many as this one runs at once.
+      {{"--use_angle_cls", "--cpu_threads=1000000"}, "BG R"},
   };
   for (const auto& c : cases) {
     WorkerClient worker(Options(c.flags));

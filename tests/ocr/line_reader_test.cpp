@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "inference/inference_api.h"
 #include "ocr/db_detector.h"
 #include "ocr/line_reader.h"
 #include "ocr/text_box_sort.h"
@@ -47,8 +50,10 @@ TEST(SplitLineThreads, EveryThreadReadsALineOfItsOwn) {
   EXPECT_EQ(SplitLineThreads(1).threads_per_lane, 1);
   EXPECT_EQ(SplitLineThreads(0).lanes, 1);  // the runtime's default inside one lane
   EXPECT_EQ(SplitLineThreads(0).threads_per_lane, 0);
-  EXPECT_EQ(SplitLineThreads(6).lanes, 6);
+  EXPECT_EQ(SplitLineThreads(6).lanes, std::min(6, paddle_infer::HardwareThreads()));
   EXPECT_EQ(SplitLineThreads(6).threads_per_lane, 1);
+  // No more lanes than the machine runs threads at once, whatever is asked.
+  EXPECT_EQ(SplitLineThreads(1 << 30).lanes, paddle_infer::HardwareThreads());
 }
 
 TEST(LineReader, AnyNumberOfLanesGivesTheTextsOfOneInBoxOrder) {
