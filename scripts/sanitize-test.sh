@@ -23,13 +23,18 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 start=$SECONDS
+# The default backend, ONNX Runtime (its library is not instrumented; our
+# calls into it and everything of ours are).
+ort_prefix=$(scripts/provision-onnxruntime.sh | tail -n 1)
 CC=clang CXX=clang++ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKETRUN_SANITIZE=ON -DKETRUN_FUZZ=ON -DKETRUN_BUILD_BENCH=OFF >/dev/null
+  -DKETRUN_SANITIZE=ON -DKETRUN_FUZZ=ON -DKETRUN_BUILD_BENCH=OFF \
+  -DKETRUN_INFERENCE=onnxruntime -DKETRUN_ONNXRUNTIME_ROOT="$ort_prefix" >/dev/null
 cmake --build build-san -j"$jobs"
 echo "sanitize-test: build: $((SECONDS - start)) s"
 
 tests_start=$SECONDS
 export UBSAN_OPTIONS=print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan-suppressions.txt
 ctest --test-dir build-san --output-on-failure -j"$jobs"
 echo "sanitize-test: tests: $((SECONDS - tests_start)) s"
 
