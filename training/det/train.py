@@ -173,7 +173,10 @@ def main():
     ap.add_argument("--val-every", type=int, default=500)
     ap.add_argument("--fresh", action="store_true")
     ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
+    ap.add_argument("--extra-shrink", type=float, default=targets.EXTRA_SHRINK,
+                    help="px per side that the target regions are moved in beyond the exact shrink")
     args = ap.parse_args()
+    targets.EXTRA_SHRINK = args.extra_shrink  # loader processes are forked after this
 
     torch.set_num_threads(args.threads)
     cv2.setNumThreads(1)
