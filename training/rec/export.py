@@ -78,13 +78,14 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--ckpt", default=os.path.join(HERE, "..", "runs", "rec", "best.pt"))
     ap.add_argument("--fixtures", action="store_true")
+    ap.add_argument("--out", default=OUT, help="model folder (default models/rec)")
     args = ap.parse_args()
     assert read_keys() == CHARS, "models/ketrun_keys_v1.txt is not dictionary v1"
     model, ck = load(args.ckpt, True)
     print("recogniser step %s val_cer %s" % (ck.get("step"), ck.get("cer")))
     print("  params %.3f M, %.1f M MACs at 32x320" % (sum(p.numel() for p in model.parameters()) / 1e6,
                                                      count_macs(model, 32, 320) / 1e6))
-    path = export(model, torch.zeros(1, 3, 32, 320), OUT, inputs={2: "height", 3: "width"},
+    path = export(model, torch.zeros(1, 3, 32, 320), args.out, inputs={2: "height", 3: "width"},
                   outputs={1: "steps"})
     check_cv(model, path, [(1, 3, 32, w) for w in (10, 37, 100, 320, 777, 2000, 64, 320)])
     print("  cv2.dnn 32x320 at 1 thread: %.1f ms" % time_cv(path, (1, 3, 32, 320), 1))

@@ -3,7 +3,8 @@ run through the worker (ketrun-ocr, the bundled detector and its box expansion),
 matched to the one ground-truth line it covers, and the box is cut out with the engine's own crop.
 The recogniser thus learns the margins, the cut glyphs and the widget remains it really gets.
 
-  /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777]   (from training/)
+  /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777] [-- worker flags]
+  (from training/; the bundled models next to build/bin/ketrun-ocr unless the flags name others)
 
 Writes OUT/crops/<n>.png and OUT/labels.tsv (file, text). The seed must differ from the
 validation pages' (det/valpages.py, 5151) and never be used to draw validation data.
@@ -89,6 +90,7 @@ def main():
     ap.add_argument("--seed", type=int, default=7777)
     ap.add_argument("--ocr", default=os.path.join(REPO, "build", "bin", "ketrun-ocr"))
     ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("flags", nargs="*", help="worker flags after --, e.g. --det_model_dir=DIR")
     a = ap.parse_args()
     if a.seed == 5151:
         sys.exit("seed 5151 draws the validation pages")
@@ -107,7 +109,8 @@ def main():
         truth[pid] = [{"text": t, "box": np.asarray(q, np.float64).tolist(),
                        "ignore": bool(small) or any(ch not in CHARSET for ch in t)}
                       for q, t, small in zip(quads, p.texts, tiny)]
-    subprocess.run([a.ocr, "--quiet", "--jobs", str(a.jobs), "--output", res_dir, img_dir], check=False)
+    subprocess.run([a.ocr, "--quiet", "--jobs", str(a.jobs), "--output", res_dir] + a.flags + [img_dir],
+                   check=False)
     n = 0
     with open(os.path.join(a.out, "labels.tsv"), "w", encoding="utf-8") as lab:
         for pid, lines in sorted(truth.items()):
