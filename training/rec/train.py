@@ -63,6 +63,8 @@ def main():
     ap.add_argument("--run-dir", default=RUN_DIR)
     ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
     ap.add_argument("--arch", default="v3", choices=sorted(ARCHS))
+    ap.add_argument("--stop-at", type=int, help="end the run at this step (saving last.pt there); the "
+                    "schedule stays that of --steps, so a later start resumes the same cycle")
     ap.add_argument("--harvest", help="folder of engine-cut line crops from rec/harvest.py to mix in")
     ap.add_argument("--harvest-share", type=float, default=0.4, help="share of lines drawn from --harvest")
     args = ap.parse_args()
@@ -136,6 +138,8 @@ def main():
             print("eval step %d val_cer %.4f exact %.3f best %.4f | %r -> %r" % (
                 step, c, exact, best, pairs[0][1], pairs[0][0]), flush=True)
             t0 = time.time()
+            if args.stop_at is not None and step >= args.stop_at:
+                break
     print("done at step", step, flush=True)
 
 
