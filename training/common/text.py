@@ -200,6 +200,8 @@ def _code(rng):
         lambda: "%s += %s * %s" % (a, b, _number(rng)),
         lambda: "%s::%s<%s>" % (a, b, rng.choice(_KEYWORDS)),
         lambda: "0x%0*X" % (rng.choice((2, 4, 8)), rng.getrandbits(32)),
+        lambda: "%s%s%s" % (a, rng.choice((" = ", "=", ": ")), rng.choice(
+            (_path(rng), _number(rng), "true", "false", '"%s"' % b))),
     )
     return rng.choice(forms)()
 
@@ -256,7 +258,11 @@ def _path(rng):
 
     r = rng.random()
     if r < 0.3:
-        return "/" + "/".join(seg() for _ in range(rng.randint(1, 4))) + \
+        # absolute, home-relative and relative paths; dot-folders as in ~/.config/app
+        parts = [seg() for _ in range(rng.randint(1, 4))]
+        if rng.random() < 0.25:
+            parts[0] = "." + parts[0]
+        return rng.choice(("/", "/", "~/", "./", "../")) + "/".join(parts) + \
             ("." + rng.choice(_EXTS) if rng.random() < 0.6 else "/")
     if r < 0.4:
         return "C:\\" + "\\".join(seg().capitalize() for _ in range(rng.randint(1, 3))) + \
