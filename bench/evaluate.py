@@ -5,14 +5,20 @@
                                      [--split public] [--skip-tesseract]
 
 Ketrun: predictions from `ketrun-ocr --output`, scored with the evaluation
-set's scorer; speed from `ketrun-bench` at one thread and at the default
-thread count. Tesseract: the evaluation set's runner at psm 11 and psm 3, one
-thread and default threads. Prints a Markdown table and writes summary.json.
+set's scorer; speed from `ketrun-bench` at each of --ketrun-threads (default:
+one thread and the default thread count; "all" is every core). With
+--compare-bin (e.g. build-opencv/bin, the other inference backend) that
+build's predictions are scored too, its documents compared with --bin's image
+by image, and its worker timed side by side with --bin's in the same
+ketrun-bench runs. Tesseract: the evaluation set's runner at psm 11 and psm 3,
+one thread and default threads. Prints Markdown tables, the ratios of Ketrun's
+median time per image to Tesseract psm 11's, and writes summary.json.
 """
 import argparse, glob, json, os, subprocess, sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BIN = os.path.join(ROOT, "build", "bin")
+OTHER_BIN = os.path.join(ROOT, "build-opencv", "bin")
 SUBSETS = ["clean", "degraded", "photo", "cjk"]
 
 
@@ -21,22 +27,53 @@ def run(cmd, **kw):
     return subprocess.run(cmd, check=True, **kw)
 
 
-def ketrun(a, images, out):
-    preds = os.path.join(out, "preds", "ketrun")
+def label(bin_dir):
+    return "Ketrun " + os.path.basename(os.path.dirname(os.path.abspath(bin_dir)))
+
+
+def predict(a, bin_dir, images, out):
+    preds = os.path.join(out, "preds", label(bin_dir).replace(" ", "-"))
     os.makedirs(preds, exist_ok=True)
-    run([os.path.join(BIN, "ketrun-ocr"), "--output", preds] + a.flags + images)
-    scores = os.path.join(out, "ketrun-scores.json")
+    run([os.path.join(bin_dir, "ketrun-ocr"), "--output", preds] + a.flags + images)
+    scores = os.path.join(out, f"{label(bin_dir).replace(' ', '-')}-scores.json")
     run(["/usr/bin/python3", os.path.join(a.eval, "score.py"), preds, "--gt", a.gt, "--out", scores],
         stdout=subprocess.DEVNULL)
-    exact = exact_lines(a, preds)
-    speed = {}
-    for threads in ["1", "default"]:
+    return preds, json.load(open(scores)), exact_lines(a, preds)
+
+
+def threads_flag(threads):
+    if threads == "default":
+        return []
+    return [f"--cpu_threads={os.cpu_count() if threads == 'all' else int(threads)}"]
+
+
+def speed(a, out):
+    """ketrun-bench at each thread count; with --compare-bin its worker runs side by side."""
+    figures = {}
+    for threads in a.ketrun_threads:
         report = os.path.join(out, f"ketrun-bench-t{threads}.json")
-        flags = a.flags + ([] if threads == "default" else ["--cpu_threads=1"])
-        run([os.path.join(BIN, "ketrun-bench"), f"--images={os.path.join(a.gt, 'images')}",
-             f"--json={report}"] + flags, stdout=subprocess.DEVNULL)
-        speed[threads] = json.load(open(report))
-    return json.load(open(scores)), speed, exact
+        compare = ([f"--compare_worker={os.path.join(a.compare_bin, 'ketrun-worker')}", "--rounds=2"]
+                   if a.compare_bin else [])
+        run([os.path.join(a.bin, "ketrun-bench"), f"--images={os.path.join(a.gt, 'images')}",
+             f"--json={report}"] + compare + a.flags + threads_flag(threads), stdout=subprocess.DEVNULL)
+        figures[threads] = json.load(open(report))
+    return figures
+
+
+def compare_documents(preds, other_preds):
+    """Images whose two documents differ, with the lines whose box or text differ."""
+    differ = {}
+    for name in sorted(os.listdir(preds)):
+        one = open(os.path.join(preds, name), "rb").read()
+        other_file = os.path.join(other_preds, name)
+        two = open(other_file, "rb").read() if os.path.exists(other_file) else b""
+        if one == two:
+            continue
+        r1 = (json.loads(one).get("result") or []) if one else []
+        r2 = (json.loads(two).get("result") or []) if two else []
+        lines = [dict(index=i, **{"a": x, "b": y}) for i, (x, y) in enumerate(zip(r1, r2)) if x != y]
+        differ[name] = dict(lines_a=len(r1), lines_b=len(r2), differing=lines)
+    return differ
 
 
 def exact_lines(a, preds):
@@ -91,36 +128,60 @@ def main():
     ap.add_argument("--skip-tesseract", action="store_true")
     ap.add_argument("--psm", type=int, nargs="+", default=[11, 3], help="Tesseract page segmentation modes")
     ap.add_argument("--tesseract-threads", nargs="+", default=["1", "default"])
+    ap.add_argument("--bin", default=BIN, help="the build whose ketrun-ocr and ketrun-bench run")
+    ap.add_argument("--compare-bin", help=f"another build to score and time beside it, e.g. {OTHER_BIN}")
+    ap.add_argument("--ketrun-threads", nargs="+", default=["1", "default"],
+                    help="Ketrun thread counts to time: numbers, default, all")
     ap.add_argument("flags", nargs="*", help="worker flags, e.g. --use_angle_cls")
     a = ap.parse_args()
     os.makedirs(a.out, exist_ok=True)
     a.gt = a.data or os.path.join(a.eval, "data", a.split)
     images = sorted(glob.glob(os.path.join(a.gt, "images", "*")))
-    k_scores, k_speed, k_exact = ketrun(a, images, a.out)
+    engines = [a.bin] + ([a.compare_bin] if a.compare_bin else [])
+    predicted = {e: predict(a, e, images, a.out) for e in engines}
+    k_speed = speed(a, a.out)
     tess = {} if a.skip_tesseract else tesseract(a, a.out)
 
-    k_groups = k_scores.get("groups", k_scores.get("scores", {}))
-    rows = [("Ketrun", k_groups,
-             k_speed["1"]["median_request_ms"] / 1000, k_speed["default"]["median_request_ms"] / 1000)]
+    rows = []
+    for e in engines:
+        _, scores, _ = predicted[e]
+        times = {t: (f["median_request_ms"] if e == a.bin else f["compare"]["median_request_ms"]) / 1000
+                 for t, f in k_speed.items()}
+        rows.append((label(e), scores.get("groups", scores.get("scores", {})), times))
     for name, r in tess.items():
-        rows.append((name, r["scores"], r["timing"]["overall"]["wall_median_s"], None))
+        rows.append((name, r["scores"], {"": r["timing"]["overall"]["wall_median_s"]}))
     print("| engine | " + " | ".join(f"{s} F1 / CER / page CER" for s in SUBSETS) + " | median s/image |")
     print("|---|" + "---|" * (len(SUBSETS) + 1))
-    for name, scores, t1, tdef in rows:
+    for name, scores, times in rows:
         cells = []
         for s in SUBSETS:
             v = scores.get(f"subset:{s}")
             cells.append(f"{v['f1']:.3f} / {v['cer']:.3f} / {v['page_cer']:.3f}" if v else "-")
-        speed = f"{t1:.3f}" + (f" (default threads {tdef:.3f})" if tdef is not None else "")
+        speed = ", ".join(f"{v:.3f}" + (f" ({t} threads)" if t else "") for t, v in times.items())
         print(f"| {name} | " + " | ".join(cells) + f" | {speed} |")
     print()
     print("| engine | " + " | ".join(f"{s} lines exact" for s in SUBSETS) + " | low-contrast recall |")
     print("|---|" + "---|" * (len(SUBSETS) + 1))
-    for name, exact in [("Ketrun", k_exact)] + [(n, r["exact"]) for n, r in tess.items()]:
+    for name, exact in [(label(e), predicted[e][2]) for e in engines] + [(n, r["exact"]) for n, r in tess.items()]:
         cells = [f"{exact[f'subset:{s}']['exact']:.3f}" if f"subset:{s}" in exact else "-" for s in SUBSETS]
         low = exact["overall"]["low_contrast_recall"]
         print(f"| {name} | " + " | ".join(cells) + f" | {'-' if low is None else f'{low:.3f}'} |")
-    summary = dict(ketrun=dict(scores=k_groups, speed=k_speed, exact=k_exact),
+    differ = compare_documents(predicted[a.bin][0], predicted[a.compare_bin][0]) if a.compare_bin else {}
+    if a.compare_bin:
+        print()
+        print(f"{label(a.bin)} and {label(a.compare_bin)}: {len(images) - len(differ)} of {len(images)} "
+              f"documents identical" + "".join(f"; {n}: {len(d['differing'])} lines differ "
+                                             f"({d['lines_a']} / {d['lines_b']} lines)" for n, d in differ.items()))
+    psm11 = {n.split("-t")[1]: r["timing"]["overall"]["wall_median_s"] for n, r in tess.items()
+             if n.startswith("tesseract-psm11-")}
+    if psm11:
+        print()
+        print("Median time per image / Tesseract psm 11's (same run; Tesseract threads in brackets):")
+        for name, _, times in rows[:len(engines)]:
+            print(f"  {name}: " + ", ".join(f"{t} threads {v / psm11[tt]:.3f} (t{tt})"
+                                            for t, v in times.items() for tt in psm11))
+    summary = dict(ketrun={label(e): dict(scores=predicted[e][1], exact=predicted[e][2]) for e in engines},
+                   speed=k_speed, documents_differing=differ,
                    tesseract={n: dict(scores=r["scores"], timing=r["timing"], exact=r["exact"])
                               for n, r in tess.items()})
     json.dump(summary, open(os.path.join(a.out, "summary.json"), "w"), indent=1)

@@ -1,14 +1,21 @@
 // ketrun-bench: end-to-end speed of the OCR over a folder of images.
 //
-//   ketrun-bench --images=DIR [--repeat=N] [--json=FILE] [worker flags]
+//   ketrun-bench --images=DIR [--repeat=N] [--json=FILE] [--compare_worker=PATH [--rounds=N]]
+//                [worker flags]
 //
 // Part 1 runs the real worker through the host protocol (ketrun-worker next
 // to this program) and reports the first request (model loading included),
-// what it cost beyond the same image's next request, and the median wall time
-// per image. Part 2 runs the same models in this process
-// and splits each image's time into detection, classification and
-// recognition. Worker flags (model directories, --cpu_threads, --use_angle_cls,
-// ...) apply to both.
+// what it cost beyond the same image's next request, the median wall time per
+// image and the worker's peak memory. With --compare_worker (the worker of
+// another build, e.g. build-opencv/bin/ketrun-worker for the other inference
+// backend) both workers serve the same passes side by side: --rounds times
+// each, one after the other, the order swapped every round, one worker alive
+// at a time. Part 2 runs this build's models in this process as the engine
+// does and splits each image's time into detection and reading the lines
+// (crops, classifier, recogniser, on the engine's lanes); it also records each
+// request's model input sizes, from which bench/speed_floor.py counts the
+// arithmetic of a request. Worker flags (model directories, --cpu_threads,
+// --use_angle_cls, ...) apply to both parts and both workers.
 
 #include <gflags/gflags.h>
 
@@ -28,12 +35,16 @@
 #include "ocr/classifier.h"
 #include "ocr/crnn_recognizer.h"
 #include "ocr/db_detector.h"
+#include "ocr/line_reader.h"
 #include "ocr/text_box_sort.h"
+#include "inference/inference_api.h"
 #include "utility/rotated_crop.h"
 
 DEFINE_string(images, "", "Folder of images to run over");
 DEFINE_int32(repeat, 1, "Passes over the folder");
 DEFINE_string(json, "", "Also write the figures to this JSON file");
+DEFINE_string(compare_worker, "", "Another build's ketrun-worker to run side by side");
+DEFINE_int32(rounds, 1, "Runs of each worker, alternating, with --compare_worker");
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -75,6 +86,58 @@ long PeakRssKb(int32_t pid) {
   return -1;
 }
 
+// What one worker did over the images: each run starts it, sends the first
+// image (models load), then --repeat passes over all images.
+struct WorkerFigures {
+  std::vector<double> first_ms, first_extra_ms, wall_ms;
+  long peak_rss_kb = 0;
+};
+
+bool RunWorker(const std::string& path, const std::vector<std::vector<unsigned char>>& images,
+               uint32_t buffer_size, WorkerFigures& figures) {
+  Ketrun::WorkerOptions options;
+  options.worker_path = path;
+  options.worker_flags = WorkerFlags();
+  options.buffer_size = buffer_size;
+  Ketrun::WorkerClient worker(options);
+  std::string document;
+  if (!worker.Start()) {
+    std::cerr << "ketrun-bench: " << worker.error() << "\n";
+    return false;
+  }
+  auto start = Clock::now();
+  if (!worker.Recognize(images[0], document)) {
+    std::cerr << "ketrun-bench: " << worker.error() << "\n";
+    return false;
+  }
+  const double first_ms = Ms(Clock::now() - start);
+  for (int pass = 0; pass < FLAGS_repeat; ++pass) {
+    for (size_t i = 0; i < images.size(); ++i) {
+      start = Clock::now();
+      if (!worker.Recognize(images[i], document)) {
+        std::cerr << "ketrun-bench: " << worker.error() << "\n";
+        return false;
+      }
+      figures.wall_ms.push_back(Ms(Clock::now() - start));
+      if (pass == 0 && i == 0) {
+        figures.first_ms.push_back(first_ms);
+        figures.first_extra_ms.push_back(first_ms - figures.wall_ms.back());
+      }
+    }
+  }
+  figures.peak_rss_kb = std::max(figures.peak_rss_kb, PeakRssKb(worker.worker_pid()));
+  return true;
+}
+
+std::string WorkerJson(const WorkerFigures& f, const std::string& indent) {
+  std::ostringstream out;
+  out << indent << "\"first_request_ms\": " << Median(f.first_ms) << ",\n"
+      << indent << "\"first_request_extra_ms\": " << Median(f.first_extra_ms) << ",\n"
+      << indent << "\"median_request_ms\": " << Median(f.wall_ms) << ",\n"
+      << indent << "\"worker_peak_rss_mb\": " << f.peak_rss_kb / 1024.0;
+  return out.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,38 +156,21 @@ int main(int argc, char** argv) {
   std::uintmax_t largest = 0;
   for (const auto& p : paths) largest = std::max(largest, fs::file_size(p));
 
-  // Part 1: the real worker.
-  Ketrun::WorkerOptions options;
-  options.worker_flags = WorkerFlags();
-  options.buffer_size = static_cast<uint32_t>(std::max<std::uintmax_t>(largest, 16u << 20));
-  Ketrun::WorkerClient worker(options);
-  if (!worker.Start()) {
-    std::cerr << "ketrun-bench: " << worker.error() << "\n";
-    return 1;
-  }
+  // Part 1: the real worker, and the other build's beside it.
   std::vector<std::vector<unsigned char>> images;
   for (const auto& p : paths) images.push_back(ReadBytes(p));
-  std::string document;
-  auto start = Clock::now();
-  if (!worker.Recognize(images[0], document)) {
-    std::cerr << "ketrun-bench: " << worker.error() << "\n";
-    return 1;
-  }
-  const double first_ms = Ms(Clock::now() - start);
-  std::vector<double> wall;
-  double first_image_again_ms = 0.0;
-  for (int pass = 0; pass < FLAGS_repeat; ++pass) {
-    for (size_t i = 0; i < images.size(); ++i) {
-      start = Clock::now();
-      if (!worker.Recognize(images[i], document)) {
-        std::cerr << "ketrun-bench: " << worker.error() << "\n";
-        return 1;
-      }
-      wall.push_back(Ms(Clock::now() - start));
-      if (pass == 0 && i == 0) first_image_again_ms = wall.back();
+  const auto buffer_size = static_cast<uint32_t>(std::max<std::uintmax_t>(largest, 16u << 20));
+  WorkerFigures own, other;
+  const bool compare = !FLAGS_compare_worker.empty();
+  for (int round = 0; round < (compare ? std::max(1, FLAGS_rounds) : 1); ++round) {
+    if (compare && round % 2 == 1 && !RunWorker(FLAGS_compare_worker, images, buffer_size, other)) {
+      return 1;
+    }
+    if (!RunWorker("", images, buffer_size, own)) return 1;
+    if (compare && round % 2 == 0 && !RunWorker(FLAGS_compare_worker, images, buffer_size, other)) {
+      return 1;
     }
   }
-  const long rss_kb = PeakRssKb(worker.worker_pid());
 
   // Part 2: the stages, in this process.
   Ketrun::DBDetector detector(FLAGS_det_model_dir, FLAGS_use_gpu, FLAGS_gpu_id, FLAGS_gpu_mem,
@@ -132,16 +178,18 @@ int main(int argc, char** argv) {
                               FLAGS_det_db_thresh, FLAGS_det_db_box_thresh,
                               FLAGS_det_db_unclip_ratio, FLAGS_use_polygon_score, false,
                               FLAGS_use_tensorrt, FLAGS_precision);
-  std::unique_ptr<Ketrun::Classifier> classifier;
+  std::shared_ptr<Ketrun::Classifier> classifier;
   if (FLAGS_use_angle_cls) {
-    classifier = std::make_unique<Ketrun::Classifier>(
+    classifier = std::make_shared<Ketrun::Classifier>(
         FLAGS_cls_model_dir, FLAGS_use_gpu, FLAGS_gpu_id, FLAGS_gpu_mem, FLAGS_cpu_threads,
         FLAGS_enable_mkldnn, FLAGS_cls_thresh, FLAGS_use_tensorrt, FLAGS_precision);
   }
-  Ketrun::CRNNRecognizer recognizer(FLAGS_rec_model_dir, FLAGS_use_gpu, FLAGS_gpu_id, FLAGS_gpu_mem,
-                                    FLAGS_cpu_threads, FLAGS_enable_mkldnn, FLAGS_char_list_file,
-                                    FLAGS_use_tensorrt, FLAGS_precision);
-  std::vector<double> det_ms, cls_ms, rec_ms, lines;
+  auto recognizer = std::make_shared<Ketrun::CRNNRecognizer>(
+      FLAGS_rec_model_dir, FLAGS_use_gpu, FLAGS_gpu_id, FLAGS_gpu_mem, FLAGS_cpu_threads,
+      FLAGS_enable_mkldnn, FLAGS_char_list_file, FLAGS_use_tensorrt, FLAGS_precision);
+  Ketrun::LineReader reader(classifier, recognizer, Ketrun::SplitLineThreads(FLAGS_cpu_threads).lanes);
+  std::vector<double> det_ms, read_ms, lines;
+  std::ostringstream inputs;  // per image: detector rows, columns; recogniser widths
   for (int pass = 0; pass < FLAGS_repeat; ++pass) {
     for (const auto& bytes : images) {
       const cv::Mat image = cv::imdecode(bytes, cv::IMREAD_COLOR);
@@ -152,32 +200,39 @@ int main(int argc, char** argv) {
       detector.Detect(image, boxes);
       Ketrun::SortTextBoxes(boxes);
       det_ms.push_back(Ms(Clock::now() - t));
-      Clock::duration cls{}, rec{};
-      for (const auto& box : boxes) {
-        cv::Mat crop = Ketrun::CropTextRegion(image, box);
-        t = Clock::now();
-        if (classifier) crop = classifier->Classify(crop);
-        cls += Clock::now() - t;
-        t = Clock::now();
-        recognizer.Recognize(crop, texts);
-        rec += Clock::now() - t;
-      }
-      cls_ms.push_back(Ms(cls));
-      rec_ms.push_back(Ms(rec));
+      t = Clock::now();
+      reader.Read(image, boxes, texts);
+      read_ms.push_back(Ms(Clock::now() - t));
       lines.push_back(static_cast<double>(boxes.size()));
+      if (pass > 0) continue;
+      // The model input sizes, found the way the wrappers find them.
+      cv::Mat resized;
+      float ratio_h = 0.0f, ratio_w = 0.0f;
+      detector.resizer.Apply(image, resized, FLAGS_max_side_len, ratio_h, ratio_w);
+      inputs << (inputs.tellp() > 0 ? ",\n    " : "    ") << "{\"det\": [" << resized.rows << ", "
+             << resized.cols << "], \"rec_widths\": [";
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        const cv::Mat crop = Ketrun::CropTextRegion(image, boxes[i]);
+        const int width = crop.rows > 0 ? static_cast<int>(32.0f * static_cast<float>(crop.cols) /
+                                                           static_cast<float>(crop.rows))
+                                        : 0;
+        inputs << (i ? ", " : "") << width;
+      }
+      inputs << "]}";
     }
   }
 
   std::ostringstream report;
   report << "{\n  \"images\": " << images.size() << ",\n  \"cpu_threads\": " << FLAGS_cpu_threads
-         << ",\n  \"first_request_ms\": " << first_ms
-         << ",\n  \"first_request_extra_ms\": " << first_ms - first_image_again_ms
-         << ",\n  \"median_request_ms\": " << Median(wall)
-         << ",\n  \"median_detect_ms\": " << Median(det_ms)
-         << ",\n  \"median_classify_ms\": " << Median(cls_ms)
-         << ",\n  \"median_recognize_ms\": " << Median(rec_ms)
-         << ",\n  \"median_lines\": " << Median(lines)
-         << ",\n  \"worker_peak_rss_mb\": " << rss_kb / 1024.0 << "\n}\n";
+         << ",\n  \"runtime\": \"" << paddle_infer::RuntimeName() << "\",\n"
+         << WorkerJson(own, "  ") << ",\n  \"median_detect_ms\": " << Median(det_ms)
+         << ",\n  \"median_read_lines_ms\": " << Median(read_ms)
+         << ",\n  \"median_lines\": " << Median(lines);
+  if (compare) {
+    report << ",\n  \"compare\": {\n    \"worker\": \"" << FLAGS_compare_worker << "\",\n"
+           << WorkerJson(other, "    ") << "\n  }";
+  }
+  report << ",\n  \"inputs\": [\n" << inputs.str() << "\n  ]\n}\n";
   std::cout << report.str();
   if (!FLAGS_json.empty()) std::ofstream(FLAGS_json) << report.str();
   return 0;

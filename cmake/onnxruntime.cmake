@@ -13,6 +13,12 @@ endif()
 
 file(MAKE_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 configure_file(${_ort_library} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/libonnxruntime.so.1 COPYONLY)
+# Its licence travels with it (the copyright file of the headers' Debian package,
+# which covers the same sources: MIT, with the files under other licences named).
+if(EXISTS ${KETRUN_ONNXRUNTIME_ROOT}/share/copyright)
+  configure_file(${KETRUN_ONNXRUNTIME_ROOT}/share/copyright
+                 ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/libonnxruntime.so.1.copyright COPYONLY)
+endif()
 add_library(ketrun::onnxruntime SHARED IMPORTED)
 set_target_properties(ketrun::onnxruntime PROPERTIES
   IMPORTED_LOCATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/libonnxruntime.so.1
