@@ -2,6 +2,7 @@
 #include "inference/graph_runner.h"
 
 #include <onnxruntime_cxx_api.h>
+#include <onnxruntime_session_options_config_keys.h>
 
 #include <cstdint>
 
@@ -62,6 +63,10 @@ std::shared_ptr<GraphRunner> GraphRunner::Load(const std::vector<unsigned char>&
     options.SetInterOpNumThreads(1);
     options.SetExecutionMode(ORT_SEQUENTIAL);
     options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    // The pool's threads sleep when a run ends instead of spinning for the
+    // next: the detector's would otherwise take cores from the line lanes
+    // that follow it, and a shared machine's other processes.
+    options.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
     runner->impl_->session =
         Ort::Session(Environment(), symbolic.data(), symbolic.size(), options);
     runner->input_names_ = Names(runner->impl_->session, true);
