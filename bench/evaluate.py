@@ -47,7 +47,7 @@ def threads_flag(threads):
     return [f"--cpu_threads={os.cpu_count() if threads == 'all' else int(threads)}"]
 
 
-def speed(a, out):
+def time_workers(a, out):
     """ketrun-bench at each thread count; with --compare-bin its worker runs side by side."""
     figures = {}
     for threads in a.ketrun_threads:
@@ -139,7 +139,7 @@ def main():
     images = sorted(glob.glob(os.path.join(a.gt, "images", "*")))
     engines = [a.bin] + ([a.compare_bin] if a.compare_bin else [])
     predicted = {e: predict(a, e, images, a.out) for e in engines}
-    k_speed = speed(a, a.out)
+    k_speed = time_workers(a, a.out)
     tess = {} if a.skip_tesseract else tesseract(a, a.out)
 
     rows = []
