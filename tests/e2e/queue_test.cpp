@@ -49,8 +49,6 @@ sockaddr_un SocketAddress(const std::string& path, socklen_t& length) {
 
 // A bound socket at `path`; its descriptor (kept open: a live queue).
 int BindSocket(const std::string& path) {
-  // A socket left there by an earlier thread of the same id would make bind fail.
-  unlink(path.c_str());
   const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
   socklen_t length = 0;
   const sockaddr_un address = SocketAddress(path, length);
@@ -146,6 +144,9 @@ Outcome StartWithQueueName(const std::function<void(const std::string&)>& prepar
   }
   close(go[0]);
   const std::string path = QueuePath(static_cast<int32_t>(child));
+  // A socket left at the name by an ended thread of the same id would make
+  // the preparation fail (bind, creat) and the worker replace it.
+  unlink(path.c_str());
   prepare(path);
   EXPECT_EQ(write(go[1], "g", 1), 1);
   close(go[1]);
