@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-san}
 seconds=${2:-60}
+# ONNX Runtime's own process-lifetime allocations are no leak of ours.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan-suppressions.txt}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 
 scripts/setup.sh >/dev/null
-packages=(clang libclang-rt-14-dev)
+packages=(clang libclang-rt-14-dev llvm)  # llvm: the symbolizer that names report frames
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

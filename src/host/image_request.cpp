@@ -29,8 +29,18 @@ bool HandleImageRequest(const unsigned char* buffer, uint32_t count,
 
   const std::vector<unsigned char> bytes(buffer, buffer + count);
   ImageSize size;
-  if (ReadImageSize(bytes.data(), bytes.size(), size) &&
-      size.width * size.height > static_cast<uint64_t>(FLAGS_max_image_pixels)) {
+  if (const char* format = UnsafeImageFormat(bytes.data(), bytes.size())) {
+    throw RequestRefused(std::string(format) + " images are not accepted");
+  }
+  // Only images whose size was read are decoded: a decoder allocates what
+  // its header says, and some accept headers that the size reader does not.
+  if (!ReadImageSize(bytes.data(), bytes.size(), size)) {
+    if (HasImageSignature(bytes.data(), bytes.size())) {
+      throw RequestRefused("Image size not readable from its header");
+    }
+    return false;
+  }
+  if (size.width * size.height > static_cast<uint64_t>(FLAGS_max_image_pixels)) {
     throw RequestRefused("Image too large: " + std::to_string(size.width) + " x " +
                          std::to_string(size.height) + " pixels, above the limit of " +
                          std::to_string(FLAGS_max_image_pixels) + " pixels");

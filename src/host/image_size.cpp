@@ -184,7 +184,8 @@ class Text {
       if (std::isspace(c)) {
         ++at_;
       } else if (comments && c == '#') {
-        while (b_.Has(at_, 1) && b_.At(at_) != '\n') ++at_;
+        // A comment ends at a carriage return too, as the image library reads it.
+        while (b_.Has(at_, 1) && b_.At(at_) != '\n' && b_.At(at_) != '\r') ++at_;
       } else {
         return;
       }
@@ -198,8 +199,12 @@ class Text {
       value = value * 10 + static_cast<uint64_t>(b_.At(at_++) - '0');
       ++digits;
     }
-    // A number cut off by the end of the bytes may have lost digits.
-    return digits > 0 && digits < 12 && b_.Has(at_, 1);
+    // A number cut off by the end of the bytes may have lost digits. The
+    // character that ends it, whatever it is, goes with it, as the image
+    // library reads these headers.
+    if (digits == 0 || digits >= 12 || !b_.Has(at_, 1)) return false;
+    ++at_;
+    return true;
   }
   // The next line, without its line feed; false at the end of the bytes.
   bool Line(std::string& line, std::size_t longest) {
@@ -323,7 +328,30 @@ bool Jpeg2000(const Bytes& b, ImageSize& size) {
   return false;
 }
 
+// DICOM files carry "DICM" behind a 128-byte preamble.
+constexpr std::size_t kDicomPreamble = 128;
+
 }  // namespace
+
+bool HasImageSignature(const unsigned char* data, std::size_t length) {
+  if (data == nullptr) return false;
+  const Bytes b(data, length);
+  const bool netpbm = b.Has(0, 3) && b.At(0) == 'P' && std::isspace(b.At(2)) &&
+                      ((b.At(1) >= '1' && b.At(1) <= '7') || b.At(1) == 'F' || b.At(1) == 'f');
+  return b.Starts(0, "\x89PNG\r\n\x1a\n") || b.Starts(0, "\xFF\xD8\xFF") || b.Starts(0, "BM") ||
+         b.Starts(0, "II*\0", 4) || b.Starts(0, "MM\0*", 4) || b.Starts(0, "II+\0", 4) ||
+         b.Starts(0, "MM\0+", 4) || (b.Starts(0, "RIFF") && b.Starts(8, "WEBP")) || netpbm ||
+         b.Starts(0, "\x59\xA6\x6A\x95") || b.Starts(0, "#?RADIANCE") || b.Starts(0, "#?RGBE") ||
+         b.Starts(0, "\xFF\x4F\xFF\x51") || b.Starts(0, "\0\0\0\x0cjP  \r\n\x87\n", 12);
+}
+
+const char* UnsafeImageFormat(const unsigned char* data, std::size_t length) {
+  if (data == nullptr) return nullptr;
+  const Bytes b(data, length);
+  if (b.Starts(kDicomPreamble, "DICM")) return "DICOM";
+  if (b.Starts(0, "#?RADIANCE") || b.Starts(0, "#?RGBE")) return "Radiance HDR";
+  return nullptr;
+}
 
 bool ReadImageSize(const unsigned char* data, std::size_t length, ImageSize& size) {
   if (data == nullptr) return false;

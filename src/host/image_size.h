@@ -18,4 +18,17 @@ struct ImageSize {
 // decoded and nothing outside `data[0, length)` is read.
 bool ReadImageSize(const unsigned char* data, std::size_t length, ImageSize& size);
 
+// True when the bytes begin with the signature of one of the formats above:
+// the image library would take them for an image of that format, even when
+// ReadImageSize finds no size in them (its decoders accept headers that
+// ReadImageSize does not).
+bool HasImageSignature(const unsigned char* data, std::size_t length);
+
+// The name of a format that the image library decodes but that is not to be
+// handed to it, when the bytes begin as a file of that format does; else
+// nullptr. "DICOM" ("DICM" behind a 128-byte preamble): the library's DICOM
+// reader aborts the process on some malformed files. "Radiance HDR": its
+// reader leaves a file open for every malformed file it is given.
+const char* UnsafeImageFormat(const unsigned char* data, std::size_t length);
+
 }  // namespace Ketrun

@@ -8,9 +8,12 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
+#include "dicom_file.h"
 #include "host/messages.h"
 #include "worker_harness.h"
 
@@ -111,6 +114,66 @@ TEST(Limits, ThePixelLimitIsAFlag) {
           << document;
     }
   }
+}
+
+// Open descriptors of process `pid`.
+int OpenDescriptors(int32_t pid) {
+  namespace fs = std::filesystem;
+  const fs::directory_iterator entries("/proc/" + std::to_string(pid) + "/fd");
+  return static_cast<int>(std::distance(fs::begin(entries), fs::end(entries)));
+}
+
+std::string Refusal(const std::string& message) {
+  return "{\n\t\"errorCode\" : 3,\n\t\"errorMessage\" : \"" + message +
+         "\",\n\t\"result\" : null\n}\n";
+}
+
+// Formats whose readers in the image library fail the worker are refused
+// before any decoder sees them: the DICOM reader ends the process on some
+// malformed files (and a few hundred bytes can declare a frame of any
+// size); the Radiance HDR reader leaves a file open for each malformed one.
+TEST(Limits, FormatsWhoseReadersFailTheWorkerAreRefusedUndecoded) {
+  const std::string hdr_header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 10 +X 12\n";
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> image;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"DICOM that the reader ends the process on", DicomFile(40, 30, 40 * 30, true), "DICOM"},
+      {"DICOM of 30000 x 30000 in 300 bytes", DicomFile(30000, 30000, 16), "DICOM"},
+      {"well-formed DICOM", DicomFile(40, 30, 40 * 30), "DICOM"},
+      {"HDR without its pixels", {hdr_header.begin(), hdr_header.end()}, "Radiance HDR"},
+  };
+  WorkerClient worker(Options());
+  ASSERT_TRUE(worker.Start()) << worker.error();
+  std::string document;
+  ASSERT_TRUE(worker.Recognize(TwoLinePng(), document)) << worker.error();
+  const int descriptors = OpenDescriptors(worker.worker_pid());
+  for (const auto& c : cases) {
+    for (int i = 0; i < 20; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      ASSERT_TRUE(worker.Recognize(c.image, document)) << c.what << ": " << worker.error();
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.what;
+      EXPECT_EQ(document, Refusal(std::string(c.format) + " images are not accepted")) << c.what;
+    }
+  }
+  EXPECT_EQ(OpenDescriptors(worker.worker_pid()), descriptors);
+  EXPECT_LT(PeakResidentKb(worker.worker_pid()), 500 * 1024);
+  ASSERT_TRUE(worker.Recognize(TwoLinePng(), document)) << worker.error();
+  EXPECT_NE(document.find("\"text\" : \"R GB\""), std::string::npos) << document;
+}
+
+// A header that the decoder would take but whose size cannot be read is
+// refused, not decoded.
+TEST(Limits, AnImageWhoseSizeCannotBeReadIsRefused) {
+  std::vector<unsigned char> png = TwoLinePng();
+  png.resize(14);  // the signature and half the header chunk's name
+  WorkerClient worker(Options());
+  ASSERT_TRUE(worker.Start()) << worker.error();
+  std::string document;
+  ASSERT_TRUE(worker.Recognize(png, document)) << worker.error();
+  EXPECT_EQ(document, Refusal("Image size not readable from its header"));
 }
 
 TEST(Limits, AShrunkBufferGetsAnErrorReplyNotAFault) {

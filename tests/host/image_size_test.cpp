@@ -3,6 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "dicom_file.h"
 #include "host/image_size.h"
 
 namespace Ketrun {
@@ -37,6 +38,7 @@ TEST(ReadImageSize, EveryEncodableFormatAndEveryPrefixOfIt) {
     ASSERT_TRUE(cv::imencode(c.extension, c.image, bytes, c.params)) << c.extension;
     ImageSize size;
     ASSERT_TRUE(ReadImageSize(bytes.data(), bytes.size(), size)) << c.extension;
+    EXPECT_TRUE(HasImageSignature(bytes.data(), bytes.size())) << c.extension;
     EXPECT_EQ(size.width, 77u) << c.extension;
     EXPECT_EQ(size.height, 69u) << c.extension;
     for (size_t cut = 0; cut < std::min<size_t>(bytes.size(), 4096); ++cut) {
@@ -74,8 +76,37 @@ TEST(ReadImageSize, HeadersOfHugeImagesAndNonImages) {
   EXPECT_EQ(size.width, 4000000000u);
   for (const std::string& junk : {std::string(), std::string("GIF89a"), std::string(100, '\xff'),
                                   std::string("P6 99999999999999999999 1\n")}) {
-    EXPECT_FALSE(ReadImageSize(reinterpret_cast<const unsigned char*>(junk.data()), junk.size(), size))
-        << junk;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(junk.data());
+    EXPECT_FALSE(ReadImageSize(bytes, junk.size(), size)) << junk;
+    EXPECT_EQ(HasImageSignature(bytes, junk.size()), junk[0] == 'P') << junk;
+  }
+  // The image library's reading of these headers: any one character ends a
+  // number; a second one, or a comment right behind a number, is malformed;
+  // a comment ends at a carriage return as at a line feed.
+  struct Header {
+    std::string text;
+    bool read;
+  };
+  for (const Header& h : {Header{"P5\n12\"10\n255\n", true}, Header{"P5\n12\n10\n255x", true},
+                          Header{"P5\n12\"\"10\n255\n", false}, Header{"P5\n12#c\n10\n255\n", false},
+                          Header{"P5 x12 10\n255\n", false},
+                          Header{"P5\n12\n#c\r10\n255\n", true}}) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(h.text.data());
+    EXPECT_EQ(ReadImageSize(bytes, h.text.size(), size), h.read) << h.text;
+    if (h.read) {
+      EXPECT_EQ(size.width * size.height, 120u) << h.text;
+    }
+    EXPECT_TRUE(HasImageSignature(bytes, h.text.size())) << h.text;
+  }
+  // DICOM: known, but not among the formats sized.
+  const std::vector<unsigned char> dicom = Testing::DicomFile(77, 69, 77 * 69);
+  EXPECT_STREQ(UnsafeImageFormat(dicom.data(), dicom.size()), "DICOM");
+  EXPECT_FALSE(ReadImageSize(dicom.data(), dicom.size(), size));
+  EXPECT_FALSE(HasImageSignature(dicom.data(), dicom.size()));
+  EXPECT_EQ(UnsafeImageFormat(dicom.data(), 131), nullptr);
+  for (const std::string hdr : {"#?RADIANCE\n", "#?RGBE\n"}) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(hdr.data());
+    EXPECT_STREQ(UnsafeImageFormat(bytes, hdr.size()), "Radiance HDR");
   }
   EXPECT_FALSE(ReadImageSize(nullptr, 0, size));
 }

@@ -1,0 +1,56 @@
+// The header size reader against the image library's decoders on arbitrary
+// bytes. The worker decodes only images whose size it read, and refuses or
+// passes over the rest without decoding them; that is sound when
+//  - bytes without the signature of a format it sizes never decode (nothing
+//    the library would read is passed over as "no image"), and
+//  - an image that decodes never has more pixels than its header gave (the
+//    pixel limit, checked on the header, bounds what decoding allocates).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "ascii_json.h"
+#include "host/image_size.h"
+
+namespace {
+
+// Larger headers are not decoded: the runs would spend their time allocating.
+constexpr uint64_t kLargestDecoded = 1 << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  cv::setNumThreads(1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using Ketrun::Fuzzing::Require;
+  const std::vector<unsigned char> bytes(data, data + size);
+  Ketrun::ImageSize header;
+  const bool sized = Ketrun::ReadImageSize(bytes.data(), bytes.size(), header);
+  const bool signature = Ketrun::HasImageSignature(bytes.data(), bytes.size());
+  Require(!sized || signature, "a size is read only behind a signature");
+  // Refused by the worker undecoded (the DICOM reader aborts on some malformed
+  // files, the HDR reader leaves one open for each).
+  if (Ketrun::UnsafeImageFormat(bytes.data(), bytes.size()) != nullptr) return 0;
+  if (sized && header.width * header.height > kLargestDecoded) return 0;
+  cv::Mat image;
+  try {
+    image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED | cv::IMREAD_IGNORE_ORIENTATION);
+  } catch (const cv::Exception&) {
+    return 0;
+  }
+  if (image.empty()) return 0;
+  Require(signature, "bytes that decode carry a known signature");
+  if (!sized) return 0;  // refused by the worker without decoding
+  Require(static_cast<uint64_t>(image.cols) * static_cast<uint64_t>(image.rows) <=
+              header.width * header.height,
+          "the decoder yields no more pixels than the header gives");
+  return 0;
+}
