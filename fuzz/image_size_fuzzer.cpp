@@ -1,10 +1,11 @@
 // The header size reader against the image library's decoders on arbitrary
-// bytes. The worker decodes only images whose size it read, and refuses or
-// passes over the rest without decoding them; that is sound when
-//  - bytes without the signature of a format it sizes never decode (nothing
-//    the library would read is passed over as "no image"), and
-//  - an image that decodes never has more pixels than its header gave (the
-//    pixel limit, checked on the header, bounds what decoding allocates).
+// bytes. The worker decodes only images whose size it read (and refuses or
+// passes over the rest without decoding them); that bounds what decoding
+// allocates when an image that decodes never has more pixels than its header
+// gave. Also: a size is read only behind a signature that HasImageSignature
+// knows. (Bytes without such a signature can still decode: libwebp takes a
+// bare VP8/VP8L bitstream without its RIFF container. The worker passes them
+// over as no image.)
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Refused by the worker undecoded (the DICOM reader aborts on some malformed
   // files, the HDR reader leaves one open for each).
   if (Ketrun::UnsafeImageFormat(bytes.data(), bytes.size()) != nullptr) return 0;
-  if (sized && header.width * header.height > kLargestDecoded) return 0;
+  // Bytes without a size are not decoded by the worker (and the decoder may
+  // allocate anything for them).
+  if (!sized || header.width * header.height > kLargestDecoded) return 0;
   cv::Mat image;
   try {
     image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED | cv::IMREAD_IGNORE_ORIENTATION);
@@ -47,8 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (image.empty()) return 0;
-  Require(signature, "bytes that decode carry a known signature");
-  if (!sized) return 0;  // refused by the worker without decoding
   Require(static_cast<uint64_t>(image.cols) * static_cast<uint64_t>(image.rows) <=
               header.width * header.height,
           "the decoder yields no more pixels than the header gives");

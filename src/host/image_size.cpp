@@ -57,10 +57,13 @@ bool Png(const Bytes& b, ImageSize& size) {
 }
 
 bool Jpeg(const Bytes& b, ImageSize& size) {
-  if (!b.Has(0, 3) || b.At(0) != 0xFF || b.At(1) != 0xD8) return false;
+  // SOI and the first marker's 0xFF: the decoder's signature.
+  if (!b.Starts(0, "\xFF\xD8\xFF")) return false;
   std::size_t at = 2;
   for (;;) {
-    if (!b.Has(at, 2) || b.At(at) != 0xFF) return false;
+    // Bytes before a marker are skipped, as the decoder skips them.
+    while (b.Has(at, 1) && b.At(at) != 0xFF) ++at;
+    if (!b.Has(at, 2)) return false;
     while (b.Has(at + 1, 1) && b.At(at + 1) == 0xFF) ++at;  // fill bytes
     if (!b.Has(at + 1, 1)) return false;
     const unsigned char marker = b.At(at + 1);
@@ -127,6 +130,8 @@ bool Tiff(const Bytes& b, ImageSize& size) {
     b.Get(big_endian, entry, 2, tag);
     b.Get(big_endian, entry + 2, 2, type);
     if (tag != 256 && tag != 257) continue;
+    // The decoder keeps the first of a repeated tag.
+    if (tag == 256 ? have_width : have_height) continue;
     // The value sits in the entry: SHORT (3) or LONG (4); BigTIFF also LONG8 (16).
     const std::size_t value_at = entry + (big_tiff ? 12 : 8);
     uint64_t value = 0;

@@ -53,6 +53,22 @@ TEST(ReadImageSize, EveryEncodableFormatAndEveryPrefixOfIt) {
   }
 }
 
+// Bytes between JPEG segments, which the decoder skips (with a warning), do
+// not hide the frame from the reader.
+TEST(ReadImageSize, JpegWithBytesBetweenSegments) {
+  std::vector<unsigned char> jpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(69, 77, CV_8UC3, cv::Scalar(10, 200, 30)), jpeg));
+  // Behind SOI and the first segment (its length in bytes 4 and 5).
+  const size_t after_first = 4 + (static_cast<size_t>(jpeg[4]) << 8 | jpeg[5]);
+  jpeg.insert(jpeg.begin() + static_cast<long>(after_first), {0x00, 0x42, 0x13});
+  const cv::Mat decoded = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+  ASSERT_EQ(decoded.cols, 77);
+  ImageSize size;
+  ASSERT_TRUE(ReadImageSize(jpeg.data(), jpeg.size(), size));
+  EXPECT_EQ(size.width, 77u);
+  EXPECT_EQ(size.height, 69u);
+}
+
 TEST(ReadImageSize, HeadersOfHugeImagesAndNonImages) {
   // PNG signature and IHDR of a 30000 x 30000 image, without any pixel data.
   const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
@@ -98,6 +114,14 @@ TEST(ReadImageSize, HeadersOfHugeImagesAndNonImages) {
     }
     EXPECT_TRUE(HasImageSignature(bytes, h.text.size())) << h.text;
   }
+  // A TIFF directory that repeats ImageWidth: the decoder keeps the first.
+  const unsigned char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 3, 0,
+                                0, 1, 3, 0, 1, 0, 0, 0, 32, 0, 0, 0,   // ImageWidth 32
+                                1, 1, 3, 0, 1, 0, 0, 0, 16, 0, 0, 0,   // ImageLength 16
+                                0, 1, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0};   // ImageWidth 0
+  ASSERT_TRUE(ReadImageSize(tiff, sizeof(tiff), size));
+  EXPECT_EQ(size.width, 32u);
+  EXPECT_EQ(size.height, 16u);
   // DICOM: known, but not among the formats sized.
   const std::vector<unsigned char> dicom = Testing::DicomFile(77, 69, 77 * 69);
   EXPECT_STREQ(UnsafeImageFormat(dicom.data(), dicom.size()), "DICOM");
