@@ -1,6 +1,6 @@
 """Font discovery for synthetic text: the installed outline fonts usable for Latin text.
 
-A font is usable when its character map covers all of printable ASCII. Coverage is read
+A font is usable when its character map covers all of printable ASCII and it is not a CJK font. Coverage is read
 with fontTools and cached (training/cache/fonts.json, keyed by path, size and mtime).
 """
 import json
@@ -14,6 +14,10 @@ _ASCII = frozenset(range(0x21, 0x7F))
 _SKIP_WORDS = ("symbol", "dingbat", "emoji", "awesome", "icons", "math", "music", "braille",
                "ancient", "cursor", "keyboard", "smallcaps", "small caps", "d050000l", "standard symbols", "z003", "musica", "kacst",
                "linbiolinum_k")  # key caps drawn around the letters
+
+# A font that maps this many CJK ideographs (U+4E00..U+9FFF) is a CJK font.
+_CJK_BLOCK = (0x4E00, 0x9FFF)
+_CJK_MIN = 1000
 
 _info = None
 
@@ -68,13 +72,20 @@ def _load():
     return info
 
 
+def _is_cjk(meta):
+    lo, hi = _CJK_BLOCK
+    return sum(1 for c in meta["cmap"] if lo <= c <= hi) >= _CJK_MIN
+
+
 def _usable(path, meta):
     if not meta["outlines"]:
         return False
     low = (path + " " + meta["family"]).lower()
     if any(w in low for w in _SKIP_WORDS):
         return False
-    return _ASCII.issubset(meta["cmap"])
+    # CJK fonts map ASCII too, but they are the CJK recogniser's (common.fonts_cjk): the Latin
+    # models' inventory stays the Latin fonts, whatever else is installed.
+    return _ASCII.issubset(meta["cmap"]) and not _is_cjk(meta)
 
 
 def list_fonts():

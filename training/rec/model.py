@@ -80,15 +80,17 @@ class Recognizer(nn.Module):
     The case of o/O, s/S, w/W ... is told only by a glyph's height against its neighbours', so the
     stem keeps half the input rows and the LSTM carries context along the line.
     Input [B,3,32,W]; output as v2: [T,B,C] logits in training, [1,T,C] softmax when exported,
-    T = ceil(W/2). Export form: batch 1, the LSTM fed [T,1,C] with constant zero initial states
+    T = ceil(W/2); with time_stride=4 (the CJK recogniser, whose classes make the last layer
+    the costliest) the last stride-2 block also halves the width: T = ceil(W/4). Export form: batch 1, the LSTM fed [T,1,C] with constant zero initial states
     (the form OpenCV's importer runs at every width), reshapes with constant sizes only.
     """
 
-    def __init__(self, num_classes, export=False, hidden=128):
+    def __init__(self, num_classes, export=False, hidden=128, time_stride=2):
         super().__init__()
         self.export = export
         self.num_classes = num_classes
         self.hidden = hidden
+        self.time_stride = time_stride
         self.backbone = nn.Sequential(
             ConvBNAct(3, 24, 3, stride=2),                 # 16 x W/2
             ConvBNAct(24, 64, 3, stride=(2, 1)),           # 8
@@ -100,7 +102,7 @@ class Recognizer(nn.Module):
             DSBlock(128, 192, 3, stride=(2, 1)),           # 2
             DSBlock(192, 192, 3),
             DSBlock(192, 192, 3),
-            DSBlock(192, 256, 3, stride=(2, 1)),           # 1
+            DSBlock(192, 256, 3, stride=(2, time_stride // 2)),   # 1
             DSBlock(256, 256, (1, 5), dilation=(1, 2)),
         )
         self.rnn = nn.LSTM(256, hidden, num_layers=1, bidirectional=True)
@@ -127,8 +129,12 @@ class Recognizer(nn.Module):
 ARCHS = {"v2": RecognizerV2, "v3": Recognizer}
 
 
-def out_len(w):
-    return (w + 1) // 2
+def out_len(w, time_stride=2):
+    """Time steps for an input of w columns: ceil(w / time_stride) (stride-2 steps in turn)."""
+    while time_stride > 1:
+        w = (w + 1) // 2
+        time_stride //= 2
+    return w
 
 
 def count_macs(model, h, w):

@@ -1,0 +1,152 @@
+"""Train the CJK recogniser (CTC, dictionary cjk_v1, Recognizer v3 with time stride 4).
+
+Resumes from <run-dir>/last.pt when it exists; --init starts from a checkpoint's weights: a CJK
+one as it is, a Latin (dictionary v1) one with its backbone and LSTM, and its output rows for
+the blank, v1's entries and the space placed at their classes in cjk_v1 (v1's entries lead
+the dictionary, so they keep their indices; the space moves to the end).
+
+  OPENBLAS_NUM_THREADS=1 OMP_WAIT_POLICY=PASSIVE /usr/bin/python3 -m rec_cjk.train \
+      --run-dir runs/cjk1 --init ../training/runs/rec3/best.pt      (run from training/)
+"""
+import argparse
+import os
+import sys
+import time
+
+import cv2
+import numpy as np
+import torch
+import torch.nn.functional as F
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+from common import charset as v1  # noqa: E402
+from common.charset_cjk import NUM_CLASSES, SPACE_CLASS, decode_greedy  # noqa: E402
+from common.metrics import cer  # noqa: E402
+from rec.model import Recognizer, out_len  # noqa: E402
+from rec.train import _commit, lr_at  # noqa: E402
+from rec_cjk.data import TIME_STRIDE, RecBatches, fixed_set  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RUN_DIR = os.path.join(HERE, "..", "runs", "cjk1")
+#: Seed of the validation lines that checkpoints are chosen on (training seeds never reach it).
+VAL_SEED = 880001
+ARCH = "v3s4"
+
+
+def build(export=False):
+    return Recognizer(NUM_CLASSES, export=export, time_stride=TIME_STRIDE)
+
+
+def init_from(model, path):
+    sd = torch.load(path, map_location="cpu")["model"]
+    own = model.state_dict()
+    w, b = sd.get("fc.weight"), sd.get("fc.bias")
+    if w is not None and w.shape[0] == NUM_CLASSES:
+        model.load_state_dict(sd)
+        return "all layers"
+    for k, v in sd.items():
+        if not k.startswith("fc.") and k in own and own[k].shape == v.shape:
+            own[k] = v
+    if w is not None and w.shape[0] == v1.NUM_CLASSES and w.shape[1:] == own["fc.weight"].shape[1:]:
+        n = v1.NUM_CLASSES - 1                      # blank + v1's entries keep their indices
+        own["fc.weight"][:n] = w[:n]
+        own["fc.bias"][:n] = b[:n]
+        own["fc.weight"][SPACE_CLASS] = w[v1.SPACE_CLASS]
+        own["fc.bias"][SPACE_CLASS] = b[v1.SPACE_CLASS]
+        # New classes start no likelier than the rarest old one.
+        own["fc.bias"][n:SPACE_CLASS] = b[1:n].min()
+    model.load_state_dict(own)
+    return "backbone, LSTM and v1's output rows"
+
+
+def evaluate(model, val):
+    model.eval()
+    pairs = []
+    with torch.no_grad():
+        for a, t in val:
+            y = model(torch.from_numpy(a)[None])
+            pairs.append((decode_greedy(y[:, 0].argmax(1).tolist()), t))
+    model.train()
+    return cer(pairs), pairs
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--steps", type=int, default=8000)
+    ap.add_argument("--batch", type=int, default=32)
+    ap.add_argument("--lr", type=float, default=2e-3)
+    ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--workers", type=int, default=2)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--val", type=int, default=600)
+    ap.add_argument("--eval-every", type=int, default=250)
+    ap.add_argument("--run-dir", default=RUN_DIR)
+    ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
+    args = ap.parse_args()
+
+    torch.set_num_threads(args.threads)
+    torch.manual_seed(args.seed)
+    print("run: commit %s, torch %s, numpy %s, opencv %s, classes %d, settings %s" % (
+        _commit(), torch.__version__, np.__version__, cv2.__version__, NUM_CLASSES, vars(args)), flush=True)
+    os.makedirs(args.run_dir, exist_ok=True)
+    last = os.path.join(args.run_dir, "last.pt")
+
+    model = build()
+    opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=0.01)
+    step, best = 0, 1e9
+    if os.path.exists(last):
+        ck = torch.load(last, map_location="cpu")
+        model.load_state_dict(ck["model"])
+        opt.load_state_dict(ck["opt"])
+        step, best = ck["step"], ck.get("best", 1e9)
+        torch.set_rng_state(ck["torch_rng"])
+        print("resumed at step", step, flush=True)
+    elif args.init:
+        print("initialised from %s: %s" % (args.init, init_from(model, args.init)), flush=True)
+
+    val = fixed_set(args.val, seed=VAL_SEED)
+    ds = RecBatches(args.batch, seed=args.seed * 100003 + step)   # a resumed run sees new lines
+    dl = torch.utils.data.DataLoader(ds, batch_size=None, num_workers=args.workers,
+                                     prefetch_factor=4 if args.workers else 2,
+                                     persistent_workers=bool(args.workers))
+    ctc = torch.nn.CTCLoss(blank=0, zero_infinity=True)
+    model.train()
+    t0, lsum, n = time.time(), 0.0, 0
+    for x, widths, labels, lens, _ in dl:
+        if step >= args.steps:
+            break
+        for g in opt.param_groups:
+            g["lr"] = lr_at(step, args.steps, args.lr)
+        lp = F.log_softmax(model(x), dim=2)
+        il = torch.clamp(out_len(widths, TIME_STRIDE), max=lp.shape[0])
+        loss = ctc(lp, labels, il, lens)
+        opt.zero_grad(set_to_none=True)
+        loss.backward()
+        torch.nn.utils.clip_grad_norm_(model.parameters(), 5.0)
+        opt.step()
+        step += 1
+        lsum += loss.item()
+        n += 1
+        if step % 50 == 0:
+            print("step %d loss %.4f lr %.2e %.2f steps/s" % (step, lsum / n, opt.param_groups[0]["lr"],
+                                                              n / (time.time() - t0)), flush=True)
+            t0, lsum, n = time.time(), 0.0, 0
+        if step % args.eval_every == 0 or step == args.steps:
+            c, pairs = evaluate(model, val)
+            ck = {"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "arch": ARCH,
+                  "best": min(best, c), "torch_rng": torch.get_rng_state()}
+            torch.save(ck, last + ".tmp")
+            os.replace(last + ".tmp", last)
+            if c < best:
+                best = c
+                torch.save({"model": model.state_dict(), "step": step, "cer": c, "arch": ARCH},
+                           os.path.join(args.run_dir, "best.pt"))
+            exact = sum(p == t for p, t in pairs) / max(1, len(pairs))
+            print("eval step %d val_cer %.4f exact %.3f best %.4f | %r -> %r" % (
+                step, c, exact, best, pairs[0][1], pairs[0][0]), flush=True)
+            t0 = time.time()
+    print("done at step", step, flush=True)
+
+
+if __name__ == "__main__":
+    main()

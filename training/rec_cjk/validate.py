@@ -1,0 +1,94 @@
+"""The CJK recogniser on our own validation lines: synthetic crops from a seed that training
+never uses (all faces, renderers, margins, widgets and degradations of rec_cjk.synth), read by
+a checkpoint (PyTorch) or by an exported model (cv2.dnn, as the engine runs it).
+
+  /usr/bin/python3 -m rec_cjk.validate [--ckpt runs/cjk1/best.pt | --onnx ../models/rec_cjk/inference.pdmodel]
+                                       [--lines 2000] [--show 20]       (run from training/)
+
+Prints line CER and the share of lines read exactly, overall and by script of the line
+(Latin lines are those without a CJK character).
+"""
+import argparse
+import os
+import random
+import re
+import sys
+
+import cv2
+import numpy as np
+import torch
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+from common.charset_cjk import decode_greedy  # noqa: E402
+from common.metrics import edit_distance  # noqa: E402
+from rec_cjk.data import make_sample  # noqa: E402
+from rec_cjk.train import build  # noqa: E402
+
+SEED = 20261223
+_KANA = re.compile("[\u3041-\u30ff]")
+_HAN = re.compile("[\u3400-\u9fff\uf900-\ufaff]")
+
+
+def lines(n, seed=SEED):
+    rng = random.Random(seed)
+    np.random.seed(seed % (2 ** 31))
+    return [make_sample(rng)[::2] for _ in range(n)]
+
+
+def reader(args):
+    if args.onnx:
+        net = cv2.dnn.readNetFromONNX(args.onnx)
+
+        def read(a):
+            net.setInput(a[None])
+            return decode_greedy(net.forward()[0].argmax(1).tolist())
+        return read
+    ck = torch.load(args.ckpt, map_location="cpu")
+    model = build().eval()
+    model.load_state_dict(ck["model"])
+
+    def read(a):
+        with torch.no_grad():
+            return decode_greedy(model(torch.from_numpy(a)[None])[:, 0].argmax(1).tolist())
+    return read
+
+
+def kind(text):
+    if _KANA.search(text):
+        return "japanese"
+    if _HAN.search(text):
+        return "chinese"
+    return "latin"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--ckpt", default=os.path.join(os.path.dirname(__file__), "..", "runs", "cjk1", "best.pt"))
+    ap.add_argument("--onnx")
+    ap.add_argument("--lines", type=int, default=2000)
+    ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--show", type=int, default=0)
+    args = ap.parse_args()
+    torch.set_num_threads(args.threads)
+    cv2.setNumThreads(args.threads)
+    read = reader(args)
+    groups = {k: [0, 0, 0, 0] for k in ("all", "chinese", "japanese", "latin")}
+    shown = 0
+    for a, text in lines(args.lines):
+        got = read(a)
+        e = edit_distance(got, text)
+        for k in ("all", kind(text)):
+            g = groups[k]
+            g[0] += 1
+            g[1] += e == 0
+            g[2] += e
+            g[3] += len(text)
+        if e and shown < args.show:
+            print("  %r -> %r" % (text, got))
+            shown += 1
+    for k, (n, ok, e, c) in groups.items():
+        print("%-9s lines %5d  exact %.3f  CER %.4f" % (k, n, ok / max(1, n), e / max(1, c)))
+
+
+if __name__ == "__main__":
+    main()
