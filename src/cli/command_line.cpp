@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "cli/inputs.h"
+#include "cli/languages.h"
 
 namespace Ketrun::Cli {
 
@@ -38,6 +39,11 @@ const char* const kHostOptionsHelp =
     "                 --cpu_threads is given\n"
     "  --quiet        no progress line (it is shown only when standard error is a\n"
     "                 terminal and there is more than one image)\n"
+    "  --lang L       the recogniser and dictionary: latin (default; the worker's\n"
+    "                 own --rec_model_dir and --char_list_file) or cjk (Chinese and\n"
+    "                 Japanese screens with their Latin text: models/rec_cjk and\n"
+    "                 ketrun_keys_cjk_v1.txt beside the worker); a --rec_model_dir or\n"
+    "                 --char_list_file given as well takes precedence\n"
     "  --worker PATH  the worker executable (default: ketrun-worker beside ketrun-ocr)\n"
     "  --version      ketrun-ocr's version and the bundled models' version\n"
     "  --help         this text\n";
@@ -90,7 +96,9 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     std::string* target = nullptr;
     std::string jobs;
     std::string format;
+    std::string lang;
     if (name == "--output") target = &out.output_dir;
+    else if (name == "--lang") target = &lang;
     else if (name == "--draw") target = &out.draw_dir;
     else if (name == "--worker") target = &out.worker_path;
     else if (name == "--jobs" || name == "-j") target = &jobs;
@@ -119,6 +127,12 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
         return false;
       }
       out.jobs = static_cast<int>(n);
+    } else if (target == &lang) {
+      if (!IsLanguage(lang)) {
+        error = "unknown language " + lang + " (" + kLanguageNames + ")";
+        return false;
+      }
+      out.lang = lang;
     } else if (target == &format && !ParseFormat(format, out.format)) {
       error = "unknown format " + format + " (json, text, tsv, jsonl, hocr or html)";
       return false;

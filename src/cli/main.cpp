@@ -19,6 +19,7 @@
 #include "cli/formats.h"
 #include "cli/image_batch.h"
 #include "cli/inputs.h"
+#include "cli/languages.h"
 #include "cli/output_names.h"
 #include "cli/progress.h"
 #include "cli/version.h"
@@ -208,7 +209,9 @@ int main(int argc, char** argv) {
   settings.needs = NeedsOf(command.format);
   Ketrun::WorkerOptions& worker = settings.worker;
   worker.worker_path = worker_path;
-  worker.worker_flags = command.worker_flags;
+  worker.worker_flags = LanguageFlags(command.lang, worker_path);
+  worker.worker_flags.insert(worker.worker_flags.end(), command.worker_flags.begin(),
+                             command.worker_flags.end());
   if (!SetsFlag(worker.worker_flags, "cpu_threads")) {
     // The workers share the cores.
     worker.worker_flags.insert(worker.worker_flags.begin(),

@@ -26,13 +26,26 @@ TEST(CommandLineTest, OptionsWorkerFlagsAndImages) {
   EXPECT_EQ(line.draw_dir, "vis");
   EXPECT_EQ(line.worker_flags, std::vector<std::string>{"--det_db_thresh=0.4"});
   EXPECT_EQ(line.images, (std::vector<std::string>{"a.png", "-", "--odd-name.png"}));
+  EXPECT_EQ(line.lang, "latin");
+}
+
+TEST(CommandLineTest, LanguageIsAnOptionNotAWorkerFlag) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--lang", "cjk", "a.png"},
+                                               {"--lang=cjk", "a.png"}, {"a.png", "--lang=cjk"}}) {
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(Parse(args, line, error)) << error;
+    EXPECT_EQ(line.lang, "cjk");
+    EXPECT_TRUE(line.worker_flags.empty());
+  }
 }
 
 TEST(CommandLineTest, UnusableCommandLines) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"--jobs", "0", "a.png"}, {"--jobs=257", "a.png"}, {"--jobs", "2x", "a.png"},
         {"--format=pdf", "a.png"}, {"a.png", "--output"}, {"--output=", "a.png"}, {"-", "-"},
-        {"--shared_buffer_size=9", "a.png"}, {"-host_process_id=1", "a.png"}}) {
+        {"--shared_buffer_size=9", "a.png"}, {"-host_process_id=1", "a.png"}, {"--lang=zh", "a.png"},
+        {"--lang=CJK", "a.png"}, {"--lang=", "a.png"}, {"a.png", "--lang"}}) {
     CommandLine line;
     std::string error;
     EXPECT_FALSE(Parse(args, line, error)) << (args.empty() ? "(none)" : args[0]);
