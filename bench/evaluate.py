@@ -3,6 +3,7 @@
 
   /usr/bin/python3 bench/evaluate.py --eval ../shared/eval [--out /tmp/ketrun-eval]
                                      [--split public] [--skip-tesseract]
+                                     [--lang cjk] [--tesseract-lang chi_sim+jpn+eng] [--subset cjk]
 
 Ketrun: predictions from `ketrun-ocr --output`, scored with the evaluation
 set's scorer; speed from `ketrun-bench` at each of --ketrun-threads (default:
@@ -13,6 +14,10 @@ by image, and its worker timed side by side with --bin's in the same
 ketrun-bench runs. Tesseract: the evaluation set's runner at psm 11 and psm 3,
 one thread and default threads. Prints Markdown tables, the ratios of Ketrun's
 median time per image to Tesseract psm 11's, and writes summary.json.
+--lang cjk runs Ketrun with the CJK recogniser and dictionary (ketrun-ocr --lang=cjk, and the
+same two worker flags for ketrun-bench); --tesseract-lang gives Tesseract one language string
+for every image (default: per image from the manifest); --subset keeps only that subset's
+images (the CJK pages with the CJK pair, say), scored in OUT/subset-<name>.
 """
 import argparse, glob, json, os, subprocess, sys
 
@@ -20,6 +25,14 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BIN = os.path.join(ROOT, "build", "bin")
 OTHER_BIN = os.path.join(ROOT, "build-opencv", "bin")
 SUBSETS = ["clean", "degraded", "photo", "cjk"]
+
+
+def lang_flags(lang, bin_dir):
+    """The worker flags that ketrun-ocr --lang passes (src/cli/languages.cpp), for ketrun-bench."""
+    if lang != "cjk":
+        return []
+    return ["--rec_model_dir=" + os.path.join(bin_dir, "models", "rec_cjk"),
+            "--char_list_file=" + os.path.join(bin_dir, "ketrun_keys_cjk_v1.txt")]
 
 
 def run(cmd, **kw):
@@ -34,7 +47,7 @@ def label(bin_dir):
 def predict(a, bin_dir, images, out):
     preds = os.path.join(out, "preds", label(bin_dir).replace(" ", "-"))
     os.makedirs(preds, exist_ok=True)
-    run([os.path.join(bin_dir, "ketrun-ocr"), "--output", preds] + a.flags + images)
+    run([os.path.join(bin_dir, "ketrun-ocr"), "--output", preds, "--lang=" + a.lang] + a.flags + images)
     scores = os.path.join(out, f"{label(bin_dir).replace(' ', '-')}-scores.json")
     run(["/usr/bin/python3", os.path.join(a.eval, "score.py"), preds, "--gt", a.gt, "--out", scores],
         stdout=subprocess.DEVNULL)
@@ -55,7 +68,8 @@ def time_workers(a, out):
         compare = ([f"--compare_worker={os.path.join(a.compare_bin, 'ketrun-worker')}", "--rounds=2"]
                    if a.compare_bin else [])
         run([os.path.join(a.bin, "ketrun-bench"), f"--images={os.path.join(a.gt, 'images')}",
-             f"--json={report}"] + compare + a.flags + threads_flag(threads), stdout=subprocess.DEVNULL)
+             f"--json={report}"] + compare + lang_flags(a.lang, a.bin) + a.flags + threads_flag(threads),
+            stdout=subprocess.DEVNULL)
         figures[threads] = json.load(open(report))
     return figures
 
@@ -112,10 +126,28 @@ def tesseract(a, out):
             name = f"tesseract-psm{psm}-t{threads}"
             run(["/usr/bin/python3", os.path.join(a.eval, "run_tesseract.py"), "--split", split,
                  "--psm", str(psm), "--threads", threads, "--data", data,
-                 "--results", out, "--name", name], stderr=subprocess.DEVNULL)
+                 "--results", out, "--name", name]
+                + (["--lang", a.tesseract_lang] if a.tesseract_lang else []), stderr=subprocess.DEVNULL)
             results[name] = json.load(open(os.path.join(out, f"{name}-{split}.json")))
             results[name]["exact"] = exact_lines(a, os.path.join(out, "preds", name, split))
     return results
+
+
+def subset_copy(gt, subset, out):
+    """OUT/subset-<name>: the set's manifest, images and truth of one subset (links)."""
+    dst = os.path.join(out, "subset-" + subset)
+    man = json.load(open(os.path.join(gt, "manifest.json"), encoding="utf-8"))
+    keep = [m for m in man["images"] if m["subset"] == subset]
+    for d in ("images", "gt"):
+        os.makedirs(os.path.join(dst, d), exist_ok=True)
+    for m in keep:
+        for rel in (m["image"], m["gt"]):
+            link = os.path.join(dst, rel)
+            if not os.path.lexists(link):
+                os.symlink(os.path.abspath(os.path.join(gt, rel)), link)
+    man = dict(man, images=keep, count=len(keep))
+    json.dump(man, open(os.path.join(dst, "manifest.json"), "w", encoding="utf-8"), indent=1)
+    return dst
 
 
 def main():
@@ -132,10 +164,17 @@ def main():
     ap.add_argument("--compare-bin", help=f"another build to score and time beside it, e.g. {OTHER_BIN}")
     ap.add_argument("--ketrun-threads", nargs="+", default=["1", "default"],
                     help="Ketrun thread counts to time: numbers, default, all")
+    ap.add_argument("--lang", default="latin", choices=("latin", "cjk"),
+                    help="Ketrun's recogniser and dictionary (ketrun-ocr --lang)")
+    ap.add_argument("--tesseract-lang", help="one Tesseract language string for all images, "
+                    "e.g. chi_sim+jpn+eng (default: per image, from the manifest)")
+    ap.add_argument("--subset", help="only this subset's images, e.g. cjk")
     ap.add_argument("flags", nargs="*", help="worker flags, e.g. --use_angle_cls")
     a = ap.parse_args()
     os.makedirs(a.out, exist_ok=True)
     a.gt = a.data or os.path.join(a.eval, "data", a.split)
+    if a.subset:
+        a.gt = subset_copy(a.gt, a.subset, a.out)
     images = sorted(glob.glob(os.path.join(a.gt, "images", "*")))
     engines = [a.bin] + ([a.compare_bin] if a.compare_bin else [])
     predicted = {e: predict(a, e, images, a.out) for e in engines}
