@@ -206,6 +206,11 @@ def _latin_piece(rng):
     return str(rng.randrange(0, 10 ** rng.randint(1, 5)))
 
 
+def _fullwidth(s):
+    """ASCII letters, digits and signs in their full-width forms (FF01..FF5E)."""
+    return "".join(chr(ord(c) + 0xFEE0) if "!" <= c <= "~" else c for c in s)
+
+
 def _mixed(rng, script, n):
     """n CJK words with Latin pieces, numbers and punctuation among them."""
     parts = []
@@ -213,7 +218,11 @@ def _mixed(rng, script, n):
     for i in range(n):
         if rng.random() < 0.14:
             p = _latin_piece(rng)
+            if rng.random() < 0.06:      # full-width letters and digits, as some CJK text has them
+                p = _fullwidth(p)
             parts.append((" " + p + " ") if rng.random() < 0.6 else p)
+        elif script == "ja" and rng.random() < 0.03:   # names and loanwords joined by the middle dot
+            parts.append("・".join(rng.choice(_load()["kata"]) for _ in range(rng.randint(2, 3))))
         else:
             w = _word(rng, script)
             if script == "ja" and rng.random() < 0.45:
@@ -233,6 +242,8 @@ def _count(rng, script):
     n = str(rng.randrange(1, 10 ** rng.randint(1, 4)))
     unit = rng.choice(_JA_UNITS if script == "ja" else _ZH_UNITS)
     sp = " " if rng.random() < 0.3 else ""
+    if rng.random() < 0.1:                # a range: 1～5, 3〜10
+        n = "%s%s%d" % (n, rng.choice(("～", "〜", "-", "~")), int(n) + rng.randint(1, 20))
     if script == "ja":
         return rng.choice(("%s%s%s", "%s%s%sの" + _word(rng, script), "全%s%s%s")) % (n, sp, unit)
     s = rng.choice(("%s%s%s", "共 %s%s%s", "第%s%s%s", "已选择 %s%s%s", "剩余 %s%s%s")) % (n, sp, unit)
@@ -290,10 +301,12 @@ def _line(rng, script):
         return _count(rng, script)
     if r < 0.77:
         return _date(rng, script)
-    if r < 0.84:   # a file or path in a sentence
+    if r < 0.80:   # a file or path in a sentence
         p = latin._path(rng)
         return rng.choice(("%s “%s”", "%s「%s」", "%s '%s'", "%s: %s", "%s %s")) % (
             _mixed(rng, script, rng.randint(1, 3)), p)
+    if r < 0.84:   # a Latin word or name in CJK quotes or brackets
+        return rng.choice(_BRACKETS) % _latin_piece(rng) + _mixed(rng, script, rng.randint(0, 3))
     if r < 0.90:   # version, size, percentage
         tail = rng.choice(("版本 %d.%d.%d", "%d.%d MB", "%d%%", "v%d.%d", "%d.%d GB", "%d KB/s"))
         vals = tuple(rng.randint(0, 20) for _ in range(tail.count("%d")))
