@@ -320,7 +320,7 @@ def _clean(s):
 
 
 #: Shares of the scripts among the lines.
-SCRIPTS = (("hans", 0.42), ("hant", 0.13), ("ja", 0.27), ("latin", 0.18))
+SCRIPTS = (("hans", 0.46), ("hant", 0.14), ("ja", 0.30), ("latin", 0.10))
 
 
 def random_line(rng, max_len=40, script=None):

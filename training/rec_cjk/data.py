@@ -1,4 +1,5 @@
 """Batches of synthetic CJK recogniser samples, generated on the fly in loader processes."""
+import contextlib
 import random
 
 import cv2
@@ -9,6 +10,8 @@ from common.charset_cjk import encode
 from rec.data import MAX_W, collate, ctc_fits
 from rec.model import out_len
 from rec.preprocess import normalize, rec_resize
+from common import text_cjk
+from rec_cjk import synth
 from rec_cjk.synth import render_crop
 
 #: Time stride of the CJK recogniser: T = ceil(W / 4).
@@ -47,8 +50,25 @@ class RecBatches(IterableDataset):
                 yield collate(ch)
 
 
+#: The mix of the validation lines, kept when the training mix changes (it did at step 1250 of
+#: v1: fewer Latin lines and short items), so that checkpoints stay comparable.
+VAL_SCRIPTS = (("hans", 0.42), ("hant", 0.13), ("ja", 0.27), ("latin", 0.18))
+VAL_SHORT_SHARE = 0.06
+
+
+@contextlib.contextmanager
+def validation_mix():
+    saved = text_cjk.SCRIPTS, synth.SHORT_SHARE
+    text_cjk.SCRIPTS, synth.SHORT_SHARE = VAL_SCRIPTS, VAL_SHORT_SHARE
+    try:
+        yield
+    finally:
+        text_cjk.SCRIPTS, synth.SHORT_SHARE = saved
+
+
 def fixed_set(n, seed):
-    """A reproducible held-out set of (normalised array, text)."""
+    """A reproducible held-out set of (normalised array, text), in the validation mix."""
     rng = random.Random(seed)
     np.random.seed(seed % (2 ** 31))
-    return [make_sample(rng)[::2] for _ in range(n)]
+    with validation_mix():
+        return [make_sample(rng)[::2] for _ in range(n)]

@@ -27,6 +27,8 @@ PANGO_SHARE = 0.55
 LATIN_FRONT_SHARE = 0.5
 #: Share of Latin lines drawn in a Latin font (the others in a CJK face).
 LATIN_FONT_SHARE = 0.5
+#: Share of short isolated items (rec.synth.short_item).
+SHORT_SHARE = 0.04
 #: Smallest size for CJK lines: below it the Han glyphs of screens are bitmaps, not outlines.
 MIN_CJK_SIZE = 10
 # Sampling weight of the face groups: the desktop's default Sans and Serif CJK faces are the
@@ -132,7 +134,7 @@ def _choose(rng, text=None):
     while True:
         if text is not None:
             t, script = text, ("latin" if _LATIN_ONLY.match(text) else "hans")
-        elif rng.random() < 0.06:
+        elif rng.random() < SHORT_SHARE:
             t, script = base.short_item(rng), "latin"
         else:
             t, script = text_cjk.random_line(rng, max_len=rng.choice((8, 12, 20, 30, 40)))

@@ -21,7 +21,7 @@ import torch
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 from common.charset_cjk import decode_greedy  # noqa: E402
 from common.metrics import edit_distance  # noqa: E402
-from rec_cjk.data import make_sample  # noqa: E402
+from rec_cjk.data import make_sample, validation_mix  # noqa: E402
 from rec_cjk.train import build  # noqa: E402
 
 SEED = 20261223
@@ -32,7 +32,8 @@ _HAN = re.compile("[\u3400-\u9fff\uf900-\ufaff]")
 def lines(n, seed=SEED):
     rng = random.Random(seed)
     np.random.seed(seed % (2 ** 31))
-    return [make_sample(rng)[::2] for _ in range(n)]
+    with validation_mix():
+        return [make_sample(rng)[::2] for _ in range(n)]
 
 
 def reader(args):
