@@ -13,6 +13,10 @@ namespace Ketrun {
 
 namespace {
 
+// How long a refused post waits for the worker's end before it is reported
+// as refused (a live worker whose queue is gone).
+constexpr int kEndAfterRefusedPostMs = 1000;
+
 std::string UniqueBufferName() {
   std::random_device random;
   const auto token = (static_cast<uint64_t>(random()) << 32) ^ random();
@@ -133,7 +137,11 @@ bool WorkerClient::Recognize(const std::vector<unsigned char>& image, std::strin
                 " bytes) is larger than the shared buffer");
   }
   Write(image.data(), image.size());
-  if (!Post(OcrRequestMessage, image.size())) return Fail("cannot post the request to the worker");
+  if (!Post(OcrRequestMessage, image.size())) {
+    // A worker that has just died refuses posts before its end is seen.
+    if (WaitForExit(kEndAfterRefusedPostMs) >= 0) return Fail(EndedMessage());
+    return Fail("cannot post the request to the worker");
+  }
   const WorkerReply reply = Await(OcrResultMessage, options_.request_timeout_ms);
   if (reply.kind == WorkerReply::Kind::kTimeout) return Fail("the worker sent no result in time");
   if (reply.kind == WorkerReply::Kind::kWorkerEnded) return Fail(EndedMessage());
