@@ -232,9 +232,17 @@ ImageOutcome ImageBatch::Recognise(WorkerClient& worker, size_t index, bool& rep
   if (bytes.size() > worker.buffer_size()) return fail("it is larger than the shared buffer");
 
   std::string document;
-  if (!worker.Recognize(bytes, document)) {
-    replace_worker = true;
-    return fail(worker.error() + "; a new worker takes over");
+  switch (worker.Request(bytes, document)) {
+    case RequestOutcome::kDocument:
+      break;
+    case RequestOutcome::kDidNotFit:
+      // A valid answer: the worker serves the next image.
+      return fail("its result document did not fit the shared buffer");
+    case RequestOutcome::kNotSent:
+      return fail(worker.error());
+    case RequestOutcome::kWorkerLost:
+      replace_worker = true;
+      return fail(worker.error() + "; a new worker takes over");
   }
   if (!ParseResultDocument(document, outcome.page, why)) return fail(why);
   outcome.page.document = document;

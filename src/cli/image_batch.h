@@ -34,7 +34,9 @@ struct ImageOutcome {
 // Recognises a list of images with `jobs` workers in parallel, each worker
 // on a thread of its own taking the next image in order. A worker that ends or
 // hangs during a request is ended and replaced; that image is reported as
-// failed. When no worker can be started, every image left fails.
+// failed. An image whose result document did not fit the shared buffer fails
+// too, but its worker goes on. When no worker can be started, every image
+// left fails.
 class ImageBatch {
  public:
   // `names` are the output names of the inputs (UniqueOutputNames);

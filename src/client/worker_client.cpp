@@ -130,26 +130,39 @@ bool WorkerClient::Start() {
               std::to_string(status.lparam) + ")");
 }
 
-bool WorkerClient::Recognize(const std::vector<unsigned char>& image, std::string& document) {
-  if (view_ == nullptr || worker_pid_ <= 0) return Fail("the worker is not running");
+RequestOutcome WorkerClient::Request(const std::vector<unsigned char>& image, std::string& document) {
+  const auto lost = [this](const std::string& why) {
+    Fail(why);
+    return RequestOutcome::kWorkerLost;
+  };
+  if (view_ == nullptr || worker_pid_ <= 0) return lost("the worker is not running");
   if (image.size() > options_.buffer_size) {
-    return Fail("the image (" + std::to_string(image.size()) +
-                " bytes) is larger than the shared buffer");
+    Fail("the image (" + std::to_string(image.size()) + " bytes) is larger than the shared buffer");
+    return RequestOutcome::kNotSent;
   }
   Write(image.data(), image.size());
   if (!Post(OcrRequestMessage, image.size())) {
     // A worker that has just died refuses posts before its end is seen.
-    if (WaitForExit(kEndAfterRefusedPostMs) >= 0) return Fail(EndedMessage());
-    return Fail("cannot post the request to the worker");
+    if (WaitForExit(kEndAfterRefusedPostMs) >= 0) return lost(EndedMessage());
+    return lost("cannot post the request to the worker");
   }
   const WorkerReply reply = Await(OcrResultMessage, options_.request_timeout_ms);
-  if (reply.kind == WorkerReply::Kind::kTimeout) return Fail("the worker sent no result in time");
-  if (reply.kind == WorkerReply::Kind::kWorkerEnded) return Fail(EndedMessage());
-  if (reply.lparam <= 0 || static_cast<uint64_t>(reply.lparam) > options_.buffer_size) {
-    return Fail("the result document did not fit the shared buffer");
+  if (reply.kind == WorkerReply::Kind::kTimeout) return lost("the worker sent no result in time");
+  if (reply.kind == WorkerReply::Kind::kWorkerEnded) return lost(EndedMessage());
+  if (reply.lparam == kResultDocumentDidNotFit) {
+    Fail("the result document did not fit the shared buffer");
+    return RequestOutcome::kDidNotFit;
+  }
+  if (reply.lparam < 0 || static_cast<uint64_t>(reply.lparam) > options_.buffer_size) {
+    return lost("the worker answered with an impossible document length (" +
+                std::to_string(reply.lparam) + ")");
   }
   document = Read(static_cast<size_t>(reply.lparam));
-  return true;
+  return RequestOutcome::kDocument;
+}
+
+bool WorkerClient::Recognize(const std::vector<unsigned char>& image, std::string& document) {
+  return Request(image, document) == RequestOutcome::kDocument;
 }
 
 bool WorkerClient::Post(uint32_t number, uint64_t wparam) {

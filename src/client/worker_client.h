@@ -32,6 +32,16 @@ struct WorkerReply {
   int64_t lparam = 0;
 };
 
+// What became of one request.
+enum class RequestOutcome {
+  kDocument,    // the result document was read
+  kDidNotFit,   // the worker answered that its document did not fit the shared
+                // buffer; it still serves
+  kNotSent,     // the image is larger than the shared buffer; nothing was posted
+  kWorkerLost,  // the worker ended, hung, refused the request or broke the
+                // protocol; it cannot serve again
+};
+
 // The host side of the worker protocol: owns one worker process and its
 // shared buffer. Use it from one thread only, the one that created it (the
 // worker posts its replies to that thread), and keep one client per thread.
@@ -47,7 +57,10 @@ class WorkerClient {
   // not fit the buffer counts as linked).
   bool Start();
 
-  // Sends one encoded image and waits for its result document.
+  // Sends one encoded image and waits for its result document, which is
+  // stored in `document` only with kDocument; otherwise error() says why.
+  RequestOutcome Request(const std::vector<unsigned char>& image, std::string& document);
+  // Request, true for kDocument.
   bool Recognize(const std::vector<unsigned char>& image, std::string& document);
 
   // Lower level: post a message to the worker's thread, wait for a message of

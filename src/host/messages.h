@@ -15,4 +15,7 @@ constexpr int64_t kStatusMappingNotOpened = -2;
 constexpr int64_t kStatusViewNotMapped = -3;
 constexpr int64_t kStatusDocumentTooLarge = -4;
 
+// lParam of OcrResultMessage when the result document did not fit the buffer.
+constexpr int64_t kResultDocumentDidNotFit = 0;
+
 }  // namespace Ketrun

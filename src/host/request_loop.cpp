@@ -40,7 +40,7 @@ namespace {
 void ReplyToHost(const std::string& document) {
   const HostLinkState& link = HostLink();
   if (FLAGS_host_thread_id == 0 || link.buffer_view == nullptr) return;
-  int64_t length = 0;
+  int64_t length = kResultDocumentDidNotFit;
   // A buffer the host has shrunk below the document is not written: the
   // write would fault.
   if (!document.empty() && document.size() <= static_cast<size_t>(FLAGS_shared_buffer_size) &&

@@ -1,6 +1,7 @@
 // ketrun-ocr over many inputs: folders, standard input, failures that do not
-// stop the batch, parallel workers, a worker killed mid-batch, the progress
-// line, drawings, --help and --version.
+// stop the batch (a result document that did not fit among them), parallel
+// workers, a worker killed mid-batch, the progress line, drawings, --help and
+// --version.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -171,6 +172,26 @@ TEST_F(CliBatchTest, AKilledWorkerIsReportedAndReplaced) {
   const std::string messages = Slurp(err);
   EXPECT_EQ(Count(messages, "a new worker takes over"), 1u) << messages;
   EXPECT_EQ(Count(stdout_text, "\n"), 5u);
+}
+
+TEST_F(CliBatchTest, ADocumentThatDoesNotFitIsReportedAndTheSameWorkerGoesOn) {
+  // ketrun-ocr sizes its buffer for the largest image (16 MiB at least); the
+  // worker is told of a smaller one, which holds the images but not the
+  // many-line page's document. The wrapper counts the workers started.
+  const std::vector<unsigned char> many = ManyLinePng(40);
+  const size_t told = many.size() + 1024;
+  const fs::path starts = dir_ / "starts";
+  const fs::path wrapper = Put("worker.sh", "#!/bin/sh\necho started >> '" + starts.string() + "'\nexec '" +
+                                                WorkerPath() + "' \"$@\" --shared_buffer_size=" +
+                                                std::to_string(told) + "\n");
+  fs::permissions(wrapper, fs::perms::owner_all);
+  const std::string many_path = Put("many.png", many).string();
+  const std::string two_path = Put("two.png", TwoLinePng()).string();
+  const CliRun run = Cli({"--worker", wrapper.string(), "--jobs=1", "--format=text", many_path, two_path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "R GB\nB\n");
+  EXPECT_EQ(run.err, "ketrun-ocr: " + many_path + ": its result document did not fit the shared buffer\n");
+  EXPECT_EQ(Slurp(starts), "started\n");
 }
 
 TEST_F(CliBatchTest, ProgressOnlyOnATerminal) {

@@ -82,6 +82,23 @@ TEST_F(RequestsTest, RecognizeThroughTheClient) {
   const std::vector<unsigned char> too_large(kBufferSize + 1, 0);
   EXPECT_FALSE(worker_.Recognize(too_large, document));
   EXPECT_NE(worker_.error().find("larger than the shared buffer"), std::string::npos);
+  EXPECT_EQ(worker_.Request(too_large, document), RequestOutcome::kNotSent);
+  EXPECT_EQ(worker_.Request(BlankPng(), document), RequestOutcome::kDocument) << worker_.error();
+}
+
+TEST(Requests, ADocumentThatDidNotFitIsAnAnswerNotALostWorker) {
+  // Room for the page and the status document, not for the page's document.
+  const std::vector<unsigned char> page = ManyLinePng(40);
+  WorkerClient worker(Options({}, static_cast<uint32_t>(page.size() + 1024)));
+  ASSERT_TRUE(worker.Start()) << worker.error();
+  std::string document = "kept";
+  EXPECT_EQ(worker.Request(page, document), RequestOutcome::kDidNotFit) << worker.error();
+  EXPECT_EQ(document, "kept");
+  EXPECT_EQ(worker.error(), "the result document did not fit the shared buffer");
+  // The same worker serves the next request.
+  ASSERT_EQ(worker.Request(TwoLinePng(), document), RequestOutcome::kDocument) << worker.error();
+  EXPECT_NE(document.find("\"text\" : \"R GB\""), std::string::npos) << document;
+  EXPECT_EQ(worker.WaitForExit(0), -1);
 }
 
 TEST(Requests, WorkerDeathIsReportedAtOnce) {
@@ -91,6 +108,7 @@ TEST(Requests, WorkerDeathIsReportedAtOnce) {
   std::string document;
   EXPECT_FALSE(worker.Recognize(ReadBytes(SamplePath()), document));
   EXPECT_NE(worker.error().find("ended unexpectedly"), std::string::npos) << worker.error();
+  EXPECT_EQ(worker.Request(TwoLinePng(), document), RequestOutcome::kWorkerLost);
 }
 
 }  // namespace

@@ -41,6 +41,19 @@ std::vector<unsigned char> TwoLinePng() {
   return png;
 }
 
+std::vector<unsigned char> ManyLinePng(int lines) {
+  cv::Mat page(40 * lines + 20, 320, CV_8UC3, cv::Scalar(255, 255, 255));
+  const cv::Scalar colours[] = {{0, 0, 255}, {0, 0, 0}, {0, 255, 0}, {255, 0, 0}};
+  for (int line = 0; line < lines; ++line) {
+    for (int i = 0; i < 4; ++i) {
+      cv::rectangle(page, cv::Rect(40 + 30 * i, 20 + 40 * line, 30, 20), colours[i], cv::FILLED);
+    }
+  }
+  std::vector<unsigned char> png;
+  cv::imencode(".png", page, png, {cv::IMWRITE_PNG_COMPRESSION, 9});
+  return png;
+}
+
 WorkerOptions Options(std::vector<std::string> flags, uint32_t buffer_size) {
   WorkerOptions options;
   options.worker_path = WorkerPath();

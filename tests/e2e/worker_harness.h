@@ -26,4 +26,8 @@ std::vector<unsigned char> BlankPng();
 // x 40..160, y 20..40) and "B" (lower, x 150..180, y 90..110).
 std::vector<unsigned char> TwoLinePng();
 
+// PNG bytes of a page of `lines` copies of TwoLinePng's upper line, 40 pixels
+// apart: a small file with a long result document.
+std::vector<unsigned char> ManyLinePng(int lines);
+
 }  // namespace Ketrun::Testing
