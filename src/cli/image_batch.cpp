@@ -10,6 +10,7 @@
 
 #include "cli/image_probe.h"
 #include "platform/process.h"
+#include "protocol/messages.h"
 
 namespace fs = std::filesystem;
 
@@ -246,8 +247,8 @@ ImageOutcome ImageBatch::Recognise(WorkerClient& worker, size_t index, bool& rep
   }
   if (!ParseResultDocument(document, outcome.page, why)) return fail(why);
   outcome.page.document = document;
-  if (outcome.page.error_code == 2 && !Decodes(bytes)) return fail("not an image that can be decoded");
-  if (outcome.page.error_code != 0 && outcome.page.error_code != 2) {
+  if (outcome.page.error_code == kResultEmpty && !Decodes(bytes)) return fail("not an image that can be decoded");
+  if (outcome.page.error_code != kResultOk && outcome.page.error_code != kResultEmpty) {
     return fail("recognition failed (errorCode " + std::to_string(outcome.page.error_code) +
                 "): " + outcome.page.error_message);
   }

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <random>
 
-#include "host/messages.h"
 #include "platform/executable.h"
 #include "platform/message_queue.h"
+#include "protocol/messages.h"
 
 namespace Ketrun {
 
@@ -25,9 +25,9 @@ std::string UniqueBufferName() {
 
 std::string StatusCodeMeaning(int64_t code) {
   switch (code) {
-    case -1: return "the worker could not open the host process";
-    case -2: return "the worker could not open the shared buffer";
-    case -3: return "the worker could not map the shared buffer";
+    case kStatusHostProcessNotOpened: return "the worker could not open the host process";
+    case kStatusMappingNotOpened: return "the worker could not open the shared buffer";
+    case kStatusViewNotMapped: return "the worker could not map the shared buffer";
     default: return "unknown status code";
   }
 }
@@ -120,7 +120,7 @@ bool WorkerClient::Start() {
   if (status.lparam > 0 && static_cast<uint64_t>(status.lparam) <= options_.buffer_size) {
     status_document_ = Read(static_cast<size_t>(status.lparam));
     worker_tid_ = DocumentInteger(status_document_, "tid", worker_tid_);
-    if (DocumentInteger(status_document_, "errorCode", 1) != 0) {
+    if (DocumentInteger(status_document_, "errorCode", kStatusStartFailed) != kStatusReady) {
       return Fail("the worker failed to start: " + status_document_);
     }
     return true;

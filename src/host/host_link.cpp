@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "host/messages.h"
 #include "host/status_document.h"
 #include "main/flags.h"
 #include "platform/shared_memory.h"
+#include "protocol/messages.h"
 
 namespace Ketrun {
 

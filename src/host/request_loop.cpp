@@ -10,9 +10,9 @@
 
 #include "host/host_link.h"
 #include "host/image_request.h"
-#include "host/messages.h"
 #include "host/result_document.h"
 #include "main/flags.h"
+#include "protocol/messages.h"
 
 namespace Ketrun {
 

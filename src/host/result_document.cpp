@@ -5,6 +5,7 @@
 #include <json/value.h>
 
 #include "host/document_writer.h"
+#include "protocol/messages.h"
 
 namespace Ketrun {
 

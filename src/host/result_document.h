@@ -7,9 +7,6 @@
 
 namespace Ketrun {
 
-constexpr int kResultOk = 0;
-constexpr int kResultEmpty = 2;
-constexpr int kResultFailed = 3;
 constexpr const char* kEmptyResultMessage = "Empty result";
 
 // The serialised result document of one request: one entry per box and text.

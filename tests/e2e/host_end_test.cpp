@@ -9,8 +9,8 @@
 
 #include <chrono>
 
-#include "host/messages.h"
 #include "platform/process.h"
+#include "protocol/messages.h"
 #include "worker_harness.h"
 
 namespace Ketrun::Testing {

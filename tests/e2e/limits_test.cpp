@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "dicom_file.h"
-#include "host/messages.h"
+#include "protocol/messages.h"
 #include "worker_harness.h"
 
 namespace Ketrun::Testing {

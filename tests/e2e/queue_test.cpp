@@ -20,12 +20,12 @@
 #include <functional>
 #include <thread>
 
-#include "host/messages.h"
 #include "platform/message_queue.h"
 #include "platform/posix/queue_directory.h"
 #include "platform/posix/wire_format.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+#include "protocol/messages.h"
 #include "worker_harness.h"
 
 namespace Ketrun::Testing {

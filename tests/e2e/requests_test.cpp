@@ -3,8 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "host/messages.h"
 #include "platform/message_queue.h"
+#include "protocol/messages.h"
 #include "worker_harness.h"
 
 namespace Ketrun::Testing {

@@ -2,8 +2,8 @@
 
 #include <dirent.h>
 
-#include "host/messages.h"
 #include "platform/process.h"
+#include "protocol/messages.h"
 #include "worker_harness.h"
 
 namespace Ketrun::Testing {

@@ -10,13 +10,13 @@
 #include <thread>
 
 #include "host/host_link.h"
-#include "host/messages.h"
 #include "host/request_loop.h"
 #include "host/result_document.h"
 #include "main/flags.h"
 #include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+#include "protocol/messages.h"
 
 namespace Ketrun {
 namespace {

@@ -17,8 +17,8 @@
 #include <iterator>
 
 #include "client/worker_client.h"
-#include "host/messages.h"
 #include "platform/process.h"
+#include "protocol/messages.h"
 #include "win32_harness.h"
 
 namespace Ketrun::Testing {

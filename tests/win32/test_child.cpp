@@ -21,9 +21,9 @@
 #include <string>
 
 #include "client/worker_client.h"
-#include "host/messages.h"
 #include "platform/message_queue.h"
 #include "platform/process.h"
+#include "protocol/messages.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 100;
