@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake pkg-config
           libopencv-dev libgflags-dev libjsoncpp-dev libpolyclipping-dev
           libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-          libxml2-dev chromium)  # the tests of ketrun-ocr's hOCR and html output
+          libxml2-dev chromium   # the tests of ketrun-ocr's hOCR and html output
+          python3)               # the test of examples/host.py
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
