@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 PY=/usr/bin/python3
 export OPENBLAS_NUM_THREADS=1 OMP_WAIT_POLICY=PASSIVE
 mkdir -p logs
-if [ "${FRESH:-0}" = 1 ]; then rm -rf runs/rec3 runs/cls runs/harvest; fi
+if [ "${FRESH:-0}" = 1 ]; then rm -rf runs/rec3 runs/rec3b runs/cls runs/harvest; fi
 $PY -m common.charset
 REC_ARGS="--run-dir runs/rec3 --steps ${REC_STEPS:-5000} --batch 32 --lr 2e-3 --threads 6 --workers 4 --val 1000 --seed 3"
 (
@@ -29,7 +29,11 @@ $PY -m cls.train --steps "${CLS_STEPS:-8000}" --threads 2 --workers 1 >> logs/cl
 CLS=$!
 wait $REC
 wait $CLS
-$PY -m rec.export --ckpt runs/rec3/best.pt --fixtures
+# Second cycle (v3.1): 1500 steps from the first cycle's best with new lines, half the rate.
+$PY -m rec.train --init runs/rec3/best.pt --run-dir runs/rec3b --steps "${REC2_STEPS:-1500}" --lr 1e-3 \
+    --seed 4 --threads 6 --workers 4 --val 1000 --eval-every 250 --harvest runs/harvest \
+    --harvest-share 0.35 >> logs/rec3b.log 2>&1
+$PY -m rec.export --ckpt runs/rec3b/best.pt --fixtures
 $PY -m cls.export --fixtures
-$PY -m rec.validate --ckpt runs/rec3/best.pt
+$PY -m rec.validate --ckpt runs/rec3b/best.pt
 $PY -m rec.evalcrops --cls
