@@ -4,8 +4,6 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "inference/inference_api.h"
 #include "utility/rotated_crop.h"
@@ -23,6 +21,7 @@ LineReader::LineReader(std::shared_ptr<Classifier> classifier,
   for (int i = 1; i < lanes; ++i) {
     lanes_.push_back({classifier ? classifier->Clone() : nullptr, recognizer->Clone()});
   }
+  threads_ = std::make_unique<LaneThreads>(lanes_.size() - 1);
 }
 
 void LineReader::Read(const cv::Mat& image, const std::vector<TextBox>& boxes,
@@ -51,17 +50,9 @@ void LineReader::Read(const cv::Mat& image, const std::vector<TextBox>& boxes,
     }
   };
 
-  const size_t used = std::min(lanes_.size(), boxes.size());
-  std::vector<std::thread> threads;
-  for (size_t l = 1; l < used; ++l) {
-    try {
-      threads.emplace_back(run_lane, std::cref(lanes_[l]));
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the lanes running share the boxes
-    }
-  }
-  if (used > 0) run_lane(lanes_[0]);
-  for (auto& t : threads) t.join();
+  // Lanes beyond the threads started share the boxes with those running.
+  threads_->Run(std::min(lanes_.size(), boxes.size()),
+                [&](size_t lane) { run_lane(lanes_[lane]); });
   if (failure) std::rethrow_exception(failure);
   for (auto& text : read) texts.push_back(std::move(text));
 }

@@ -8,6 +8,7 @@
 
 #include "ocr/classifier.h"
 #include "ocr/crnn_recognizer.h"
+#include "ocr/lane_threads.h"
 #include "utility/text_box.h"
 
 namespace Ketrun {
@@ -52,6 +53,8 @@ class LineReader {
     std::shared_ptr<CRNNRecognizer> recognizer;
   };
   std::vector<Lane> lanes_;
+  // Lane 0 runs on the calling thread, the others on these.
+  std::unique_ptr<LaneThreads> threads_;
 };
 
 }  // namespace Ketrun
