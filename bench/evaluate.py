@@ -93,10 +93,10 @@ def compare_documents(preds, other_preds):
 def exact_lines(a, preds):
     """Share of ground-truth lines read exactly (found, and every character right after the
     scorer's normalisation) per subset, and the recall of low-contrast (< 3:1) lines."""
-    import importlib.util
-    spec = importlib.util.spec_from_file_location("eval_score", os.path.join(a.eval, "score.py"))
-    score = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(score)
+    import runpy
+    import types
+    # The evaluation set's own scorer, so that "found" and the normalisation are exactly its own.
+    score = types.SimpleNamespace(**runpy.run_path(os.path.join(a.eval, "score.py")))
     gt_dir = a.gt
     man = json.load(open(os.path.join(gt_dir, "manifest.json"), encoding="utf-8"))
     acc = {}
