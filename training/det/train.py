@@ -21,10 +21,12 @@ from torch.utils.data import DataLoader, IterableDataset
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(HERE))
 import postprocess  # noqa: E402
 import synth  # noqa: E402
 import targets  # noqa: E402
 from model import Detector  # noqa: E402
+from common.runinfo import commit  # noqa: E402
 
 
 def make_sample(rng, crop):
@@ -151,15 +153,6 @@ def validate(model, pages):
 
 
 # ------------------------------------------------------------------ main
-def _commit():
-    import subprocess
-    try:
-        return subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True,
-                              text=True, check=True).stdout.strip()
-    except (OSError, subprocess.CalledProcessError):
-        return "unknown"
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--run", default=os.path.join(HERE, "runs", "main"))
@@ -206,7 +199,7 @@ def main():
             model.load_state_dict(torch.load(args.init, map_location="cpu")["model"])
             log(f"initialised from {args.init}")
         log(f"fresh start: {sum(p.numel() for p in model.parameters())} parameters, args {vars(args)}, "
-            f"commit {_commit()}, torch {torch.__version__}, numpy {np.__version__}, opencv {cv2.__version__}")
+            f"commit {commit()}, torch {torch.__version__}, numpy {np.__version__}, opencv {cv2.__version__}")
 
     def lr_at(s):
         warm = 300

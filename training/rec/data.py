@@ -56,6 +56,10 @@ class RecBatches(IterableDataset):
         self.bs, self.seed, self.group = batch_size, seed, group
         self.harvest, self.share = harvest, share
 
+    def sample(self, rng):
+        """One (array, label classes, text) sample; other recognisers' loaders override it."""
+        return make_sample(rng, self.harvest, self.share)
+
     def __iter__(self):
         wi = get_worker_info()
         wid = wi.id if wi else 0
@@ -63,7 +67,7 @@ class RecBatches(IterableDataset):
         np.random.seed((self.seed * 1009 + wid) % (2 ** 31))
         cv2.setNumThreads(1)
         while True:
-            samples = [make_sample(rng, self.harvest, self.share) for _ in range(self.bs * self.group)]
+            samples = [self.sample(rng) for _ in range(self.bs * self.group)]
             samples.sort(key=lambda s: s[0].shape[2])
             chunks = [samples[i:i + self.bs] for i in range(0, len(samples), self.bs)]
             rng.shuffle(chunks)

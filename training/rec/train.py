@@ -16,20 +16,12 @@ import torch.nn.functional as F
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 from common.charset import NUM_CLASSES, decode_greedy  # noqa: E402
 from common.metrics import cer  # noqa: E402
+from common.runinfo import commit  # noqa: E402
 from rec.data import Harvest, RecBatches, fixed_set  # noqa: E402
 from rec.model import ARCHS, out_len  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_DIR = os.path.join(HERE, "..", "runs", "rec")
-
-
-def _commit():
-    import subprocess
-    try:
-        return subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True,
-                              text=True, check=True).stdout.strip()
-    except (OSError, subprocess.CalledProcessError):
-        return "unknown"
 
 
 def lr_at(step, total, base, warm=300):
@@ -72,7 +64,7 @@ def main():
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
     print("run: commit %s, torch %s, numpy %s, opencv %s, settings %s" % (
-        _commit(), torch.__version__, np.__version__, cv2.__version__, vars(args)), flush=True)
+        commit(), torch.__version__, np.__version__, cv2.__version__, vars(args)), flush=True)
     os.makedirs(args.run_dir, exist_ok=True)
     last = os.path.join(args.run_dir, "last.pt")
 

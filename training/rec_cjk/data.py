@@ -2,12 +2,11 @@
 import contextlib
 import random
 
-import cv2
 import numpy as np
-from torch.utils.data import IterableDataset, get_worker_info
 
 from common.charset_cjk import encode
-from rec.data import MAX_W, collate, ctc_fits
+from rec import data as rec_data
+from rec.data import MAX_W, ctc_fits
 from rec.model import out_len
 from rec.preprocess import normalize, rec_resize
 from common import text_cjk
@@ -29,25 +28,14 @@ def make_sample(rng):
             return normalize(img), lab, text
 
 
-class RecBatches(IterableDataset):
-    """Endless batches; lines of similar width are batched together (see rec.data)."""
+class RecBatches(rec_data.RecBatches):
+    """Endless batches of CJK lines, batched by width as rec.data's are."""
 
     def __init__(self, batch_size, seed, group=4):
-        self.bs, self.seed, self.group = batch_size, seed, group
+        super().__init__(batch_size, seed, group)
 
-    def __iter__(self):
-        wi = get_worker_info()
-        wid = wi.id if wi else 0
-        rng = random.Random(self.seed * 1009 + wid)
-        np.random.seed((self.seed * 1009 + wid) % (2 ** 31))
-        cv2.setNumThreads(1)
-        while True:
-            samples = [make_sample(rng) for _ in range(self.bs * self.group)]
-            samples.sort(key=lambda s: s[0].shape[2])
-            chunks = [samples[i:i + self.bs] for i in range(0, len(samples), self.bs)]
-            rng.shuffle(chunks)
-            for ch in chunks:
-                yield collate(ch)
+    def sample(self, rng):
+        return make_sample(rng)
 
 
 #: The mix of the validation lines, kept when the training mix changes (it did at step 1250 of

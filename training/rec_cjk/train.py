@@ -23,7 +23,8 @@ from common import charset as v1  # noqa: E402
 from common.charset_cjk import NUM_CLASSES, SPACE_CLASS, decode_greedy  # noqa: E402
 from common.metrics import cer  # noqa: E402
 from rec.model import Recognizer, out_len  # noqa: E402
-from rec.train import _commit, lr_at  # noqa: E402
+from common.runinfo import commit  # noqa: E402
+from rec.train import lr_at  # noqa: E402
 from rec_cjk.data import TIME_STRIDE, RecBatches, fixed_set  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -87,7 +88,7 @@ def main():
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
     print("run: commit %s, torch %s, numpy %s, opencv %s, classes %d, settings %s" % (
-        _commit(), torch.__version__, np.__version__, cv2.__version__, NUM_CLASSES, vars(args)), flush=True)
+        commit(), torch.__version__, np.__version__, cv2.__version__, NUM_CLASSES, vars(args)), flush=True)
     os.makedirs(args.run_dir, exist_ok=True)
     last = os.path.join(args.run_dir, "last.pt")
 
