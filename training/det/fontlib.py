@@ -26,6 +26,18 @@ def _faces(path):
         return []
 
 
+def _renders(path):
+    """Whether FreeType draws the font at small sizes: a few faces carry hinting programs that
+    fail there ("invalid opcode") and would stop page synthesis mid-run."""
+    from PIL import ImageFont
+    try:
+        for size in (9, 13, 20):
+            ImageFont.truetype(path, size).getbbox("Hello 123")
+    except OSError:
+        return False
+    return True
+
+
 def scan():
     paths = []
     for ext in ("ttf", "otf", "ttc"):
@@ -56,6 +68,8 @@ def scan():
             mono = bool(f["post"].isFixedPitch)
         except Exception:
             pass
+        if not _renders(p):
+            continue
         out.append({"path": p, "latin": latin, "cjk": len(cjk) >= 3000, "kana": len(kana) >= 150,
                     "mono": mono})
     return out
