@@ -1,7 +1,7 @@
 """ONNX export in the form OpenCV 4.6 DNN runs correctly, and the check against PyTorch.
 
 Opset 14, batch 1, no dynamic axes (declared input/output dims may be renamed symbolic), constant folding; Identity nodes that constant folding
-leaves behind (OpenCV cannot import them) are removed. The file is written as
+leaves behind (OpenCV cannot import them) and nodes whose outputs nothing reads are removed. The file is written as
 <dir>/inference.pdmodel next to an empty <dir>/inference.pdiparams.
 """
 import os
@@ -38,6 +38,56 @@ def _strip_identity(model):
     return model
 
 
+def _constant_initial_states(model):
+    """An LSTM's zero initial states are exported as a zero constant expanded to the batch size
+    read from the input's Shape; the batch is always 1 here, so they become zero constants of
+    their full size. OpenCV cannot import a Shape of a recurrent layer's output, which a second
+    stacked LSTM would otherwise need."""
+    from onnx import helper, numpy_helper
+    g = model.graph
+    inits = {i.name: i for i in g.initializer}
+    producer = {o: n for n in g.node for o in n.output}
+    for n in g.node:
+        if n.op_type != "LSTM":
+            continue
+        attrs = {a.name: helper.get_attribute_value(a) for a in n.attribute}
+        dirs = 2 if attrs.get("direction", b"forward") == b"bidirectional" else 1
+        for k in (5, 6):
+            if len(n.input) <= k or n.input[k] not in producer:
+                continue
+            src = producer[n.input[k]]
+            if src.op_type != "Expand":
+                continue
+            value = src.input[0]
+            if value in inits:
+                value = numpy_helper.to_array(inits[value])
+            elif value in producer and producer[value].op_type == "Constant":
+                value = numpy_helper.to_array(producer[value].attribute[0].t)
+            else:
+                continue
+            if np.any(value):
+                continue
+            name = n.name + "_initial_%d" % k
+            g.initializer.append(numpy_helper.from_array(
+                np.zeros((dirs, 1, attrs["hidden_size"]), np.float32), name))
+            n.input[k] = name
+    return model
+
+
+def _strip_dead(model):
+    """Removes nodes whose outputs nothing reads. The LSTM export leaves a Shape/Expand branch
+    for initial states that the LSTM node does not take; OpenCV cannot import a Shape of a
+    recurrent layer's output (a second stacked LSTM)."""
+    g = model.graph
+    while True:
+        used = {o.name for o in g.output} | {x for n in g.node for x in n.input}
+        keep = [n for n in g.node if any(o in used for o in n.output)]
+        if len(keep) == len(g.node):
+            return model
+        del g.node[:]
+        g.node.extend(keep)
+
+
 def symbolic_dims(model, inputs, outputs):
     """Rename fixed graph input/output dims to symbolic ones, e.g. inputs={2: "height", 3: "width"}.
 
@@ -60,7 +110,7 @@ def export(model, dummy, out_dir, inputs=None, outputs=None):
     model = model.eval()
     torch.onnx.export(model, dummy, tmp, opset_version=14, do_constant_folding=True,
                       input_names=["x"], output_names=["y"])
-    m = _strip_identity(onnx.load(tmp))
+    m = _strip_dead(_constant_initial_states(_strip_identity(onnx.load(tmp))))
     if inputs or outputs:
         symbolic_dims(m, inputs or {}, outputs or {})
     onnx.checker.check_model(m)

@@ -126,7 +126,40 @@ class Recognizer(nn.Module):
         return y.flatten(2).permute(2, 0, 1)                        # [T, B, C] logits for CTC
 
 
-ARCHS = {"v2": RecognizerV2, "v3": Recognizer}
+class RecognizerDeep(Recognizer):
+    """v3 with a second bidirectional LSTM over the first one's output, added through a learned
+    gate that starts at zero: initialised from a v3 checkpoint it computes exactly what v3 does,
+    and fine-tuning grows the second layer's share (more context along the line for case and
+    look-alike glyphs). Export form as v3; the gate is one constant multiply and an add."""
+
+    def __init__(self, num_classes, export=False, hidden=128, time_stride=2):
+        super().__init__(num_classes, export, hidden, time_stride)
+        self.rnn2 = nn.LSTM(2 * hidden, hidden, num_layers=1, bidirectional=True)
+        self.gate = nn.Parameter(torch.zeros(1))
+
+    def forward(self, x):
+        y = self.backbone(x)                                        # [B, 256, 1, T]
+        if self.export:
+            s = y.reshape(1, 256, -1).permute(2, 0, 1)              # [T, 1, 256]
+            z = torch.zeros(2, 1, self.hidden)
+            s, _ = self.rnn(s, (z, z))                              # [T, 1, 2H]
+            # The second LSTM is fed through the same reshape and transpose as the first, the
+            # input form OpenCV's importer takes for a recurrent layer.
+            s = s.permute(1, 2, 0).reshape(1, 2 * self.hidden, -1)  # [1, 2H, T]
+            s2, _ = self.rnn2(s.permute(2, 0, 1), (z, z))           # [T, 1, 2H]
+            s = s + self.gate * s2.permute(1, 2, 0)
+            s = s.reshape(1, 2 * self.hidden, 1, -1)
+            y = self.fc(s)                                          # [1, C, 1, T]
+            y = torch.softmax(y.reshape(1, self.num_classes, -1), dim=1)
+            return y.permute(0, 2, 1)                               # [1, T, C]
+        s, _ = self.rnn(y.flatten(2).permute(2, 0, 1))              # [T, B, 2H]
+        s2, _ = self.rnn2(s)
+        s = s + self.gate * s2
+        y = self.fc(self.drop(s).permute(1, 2, 0).unsqueeze(2))     # [B, C, 1, T]
+        return y.flatten(2).permute(2, 0, 1)                        # [T, B, C] logits for CTC
+
+
+ARCHS = {"v2": RecognizerV2, "v3": Recognizer, "v3deep": RecognizerDeep}
 
 
 def out_len(w, time_stride=2):

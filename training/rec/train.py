@@ -79,8 +79,15 @@ def main():
         torch.set_rng_state(ck["torch_rng"])
         print("resumed at step", step, flush=True)
     elif args.init:
-        model.load_state_dict(torch.load(args.init, map_location="cpu")["model"])
-        print("initialised from", args.init, flush=True)
+        # A deeper arch starts from a shallower checkpoint: its added layers keep their own
+        # initialisation (gated to zero, so the start computes what the checkpoint did).
+        missing, unexpected = model.load_state_dict(torch.load(args.init, map_location="cpu")["model"],
+                                                    strict=False)
+        if unexpected:
+            raise SystemExit("checkpoint %s has weights that --arch %s lacks: %s" % (
+                args.init, args.arch, unexpected))
+        print("initialised from", args.init, "; new:", sorted({k.split(".")[0] for k in missing}),
+              flush=True)
 
     val = fixed_set(args.val, seed=777001)
     # The loader seed depends on the resume step, so a resumed run sees new lines.
