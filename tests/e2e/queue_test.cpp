@@ -341,7 +341,7 @@ TEST(Queues, AQueueDirectoryOthersCanTouchIsRefused) {
   fs::remove_all(root);
 }
 
-// The README's example host finds the queue directory as the worker does.
+// The example host of docs/protocol.md finds the queue directory as the worker does.
 TEST(Queues, ThePythonExampleHostIsServed) {
   std::string output;
   ASSERT_EQ(RunCaptured("/usr/bin/python3",
