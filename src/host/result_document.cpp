@@ -4,7 +4,8 @@
 
 #include <json/value.h>
 
-#include "host/document_writer.h"
+#include "protocol/document_fields.h"
+#include "protocol/document_writer.h"
 #include "protocol/messages.h"
 
 namespace Ketrun {
@@ -21,22 +22,22 @@ std::string BuildResultDocument(const std::vector<TextBox>& boxes,
       for (int coordinate : corner) point.append(coordinate);
       box.append(point);
     }
-    entry["box"] = box;
-    entry["text"] = texts[i];
+    entry[kFieldBox] = box;
+    entry[kFieldText] = texts[i];
     result.append(entry);
   }
   Json::Value document(Json::objectValue);
-  document["errorCode"] = n == 0 ? kResultEmpty : kResultOk;
-  document["errorMessage"] = n == 0 ? kEmptyResultMessage : "";
-  document["result"] = result;
+  document[kFieldErrorCode] = n == 0 ? kResultEmpty : kResultOk;
+  document[kFieldErrorMessage] = n == 0 ? kEmptyResultMessage : "";
+  document[kFieldResult] = result;
   return SerializeDocument(document);
 }
 
 std::string BuildFailureDocument(const std::string& description) {
   Json::Value document(Json::objectValue);
-  document["errorCode"] = kResultFailed;
-  document["errorMessage"] = description;
-  document["result"] = Json::Value();
+  document[kFieldErrorCode] = kResultFailed;
+  document[kFieldErrorMessage] = description;
+  document[kFieldResult] = Json::Value();
   return SerializeDocument(document);
 }
 

@@ -2,7 +2,8 @@
 
 #include <json/value.h>
 
-#include "host/document_writer.h"
+#include "protocol/document_fields.h"
+#include "protocol/document_writer.h"
 #include "protocol/messages.h"
 
 namespace Ketrun {
@@ -10,11 +11,11 @@ namespace Ketrun {
 std::string BuildStatusDocument(bool ok, const std::string& message, int32_t engine,
                                 int32_t pid, int32_t tid) {
   Json::Value document(Json::objectValue);
-  document["errorCode"] = ok ? kStatusReady : kStatusStartFailed;
-  document["errorMessage"] = message;
-  document["engine"] = engine;
-  document["pid"] = pid;
-  document["tid"] = tid;
+  document[kFieldErrorCode] = ok ? kStatusReady : kStatusStartFailed;
+  document[kFieldErrorMessage] = message;
+  document[kFieldEngine] = engine;
+  document[kFieldPid] = pid;
+  document[kFieldTid] = tid;
   return SerializeDocument(document);
 }
 

@@ -7,7 +7,8 @@
 namespace Ketrun {
 
 // Writes a status or result document the way hosts read it: jsoncpp's stream
-// writer with its default settings, then one line feed.
+// writer with its default settings (members sorted by name, tab indents,
+// everything past ASCII as \u escapes), then one line feed.
 std::string SerializeDocument(const Json::Value& document);
 
 }  // namespace Ketrun

@@ -1,4 +1,4 @@
-#include "host/document_writer.h"
+#include "protocol/document_writer.h"
 
 #include <json/writer.h>
 
