@@ -7,6 +7,7 @@
 
 #include "platform/executable.h"
 #include "platform/message_queue.h"
+#include "protocol/document_reader.h"
 #include "protocol/messages.h"
 
 namespace Ketrun {
@@ -29,18 +30,6 @@ std::string StatusCodeMeaning(int64_t code) {
     case kStatusMappingNotOpened: return "the worker could not open the shared buffer";
     case kStatusViewNotMapped: return "the worker could not map the shared buffer";
     default: return "unknown status code";
-  }
-}
-
-// The value of an integer member `key` in a status document, or `fallback`.
-int32_t DocumentInteger(const std::string& document, const std::string& key, int32_t fallback) {
-  const std::string needle = "\"" + key + "\" : ";
-  const size_t at = document.find(needle);
-  if (at == std::string::npos) return fallback;
-  try {
-    return static_cast<int32_t>(std::stol(document.substr(at + needle.size())));
-  } catch (...) {
-    return fallback;
   }
 }
 
@@ -119,10 +108,13 @@ bool WorkerClient::Start() {
   status_engine_ = status.wparam;
   if (status.lparam > 0 && static_cast<uint64_t>(status.lparam) <= options_.buffer_size) {
     status_document_ = Read(static_cast<size_t>(status.lparam));
-    worker_tid_ = DocumentInteger(status_document_, "tid", worker_tid_);
-    if (DocumentInteger(status_document_, "errorCode", kStatusStartFailed) != kStatusReady) {
-      return Fail("the worker failed to start: " + status_document_);
+    StatusDocument fields;
+    std::string why;
+    if (!ReadStatusDocument(status_document_, fields, why)) {
+      return Fail("the worker's status document cannot be read: " + why);
     }
+    worker_tid_ = fields.tid;
+    if (fields.error_code != kStatusReady) return Fail("the worker failed to start: " + status_document_);
     return true;
   }
   if (status.lparam == kStatusDocumentTooLarge) return true;  // linked, but the status document did not fit
