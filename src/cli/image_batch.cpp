@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "cli/image_probe.h"
 #include "platform/process.h"
+#include "protocol/document_reader.h"
 #include "protocol/messages.h"
 
 namespace fs = std::filesystem;
@@ -245,7 +247,13 @@ ImageOutcome ImageBatch::Recognise(WorkerClient& worker, size_t index, bool& rep
       replace_worker = true;
       return fail(worker.error() + "; a new worker takes over");
   }
-  if (!ParseResultDocument(document, outcome.page, why)) return fail(why);
+  ResultDocument result;
+  if (!ReadResultDocument(document, result, why)) {
+    return fail("the worker's result document cannot be read: " + why);
+  }
+  outcome.page.error_code = result.error_code;
+  outcome.page.error_message = std::move(result.error_message);
+  outcome.page.lines = std::move(result.lines);
   outcome.page.document = document;
   if (outcome.page.error_code == kResultEmpty && !Decodes(bytes)) return fail("not an image that can be decoded");
   if (outcome.page.error_code != kResultOk && outcome.page.error_code != kResultEmpty) {

@@ -15,25 +15,6 @@ Page TwoLinePage() {
   return page;
 }
 
-TEST(FormatsTest, ResultDocumentsAreReadOrRefused) {
-  Page page;
-  std::string error;
-  EXPECT_TRUE(ParseResultDocument(
-      "{\"errorCode\":0,\"errorMessage\":\"\",\"result\":[{\"box\":[[1,2],[3,4],[5,6],[7,8]],\"text\":\"\\u4e2d\"}]}",
-      page, error));
-  ASSERT_EQ(page.lines.size(), 1u);
-  EXPECT_EQ(page.lines[0].text, "\xE4\xB8\xAD");
-  EXPECT_EQ(page.lines[0].box[3].x, 7);
-  EXPECT_TRUE(ParseResultDocument("{\"errorCode\":2,\"errorMessage\":\"Empty result\",\"result\":null}", page, error));
-  EXPECT_TRUE(page.lines.empty());
-  for (const char* bad : {"", "[]", "{\"errorCode\":\"0\",\"result\":null}", "{\"errorCode\":0,\"result\":{}}",
-                          "{\"errorCode\":0,\"result\":[{\"box\":[[1,2],[3,4],[5,6]],\"text\":\"\"}]}",
-                          "{\"errorCode\":0,\"result\":[{\"box\":[[1,2],[3,4],[5,6],[7]],\"text\":\"\"}]}",
-                          "{\"errorCode\":0,\"result\":[{\"box\":[[1,2],[3,4],[5,6],[7,8]],\"text\":5}]}"}) {
-    EXPECT_FALSE(ParseResultDocument(bad, page, error)) << bad;
-  }
-}
-
 TEST(FormatsTest, TextTsvAndJsonl) {
   const Page page = TwoLinePage();
   EXPECT_EQ(FormatPage(Format::kText, page, 1), "R GB\nx<\"y\"\n");
