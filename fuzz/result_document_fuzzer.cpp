@@ -1,6 +1,7 @@
 // The result document builder on arbitrary boxes and texts (texts of any
 // bytes, malformed UTF-8 included): always ASCII JSON with one entry per
-// box-and-text pair, each text round-tripping when it was valid UTF-8.
+// box-and-text pair, each text round-tripping when it was valid UTF-8, through
+// jsoncpp and through the protocol's document reader alike.
 
 #include <cstddef>
 #include <algorithm>
@@ -10,9 +11,12 @@
 
 #include "ascii_json.h"
 #include "host/result_document.h"
+#include "protocol/document_reader.h"
 #include "utility/text_box.h"
 
 namespace {
+
+constexpr int kMaxCoordinate = 1 << 30;  // the document reader's bound on corners
 
 // Reads the fuzzer's bytes as a stream of small values.
 class Stream {
@@ -88,21 +92,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> texts;
   for (size_t i = 0; i < text_count; ++i) texts.push_back(in.Text());
 
-  const Json::Value root = Ketrun::Fuzzing::RequireAsciiJson(Ketrun::BuildResultDocument(boxes, texts));
+  const std::string document = Ketrun::BuildResultDocument(boxes, texts);
+  const Json::Value root = Ketrun::Fuzzing::RequireAsciiJson(document);
   const size_t n = std::min(box_count, text_count);
   Require(root["errorCode"].asInt() == (n == 0 ? 2 : 0), "errorCode");
+  // The protocol's reader takes what the worker writes, unless a corner is
+  // past the reader's bounds (which no image of the worker's reaches).
+  bool in_bounds = true;
+  for (size_t i = 0; i < n; ++i) {
+    for (const auto& corner : boxes[i]) {
+      for (int coordinate : corner) in_bounds = in_bounds && coordinate >= -kMaxCoordinate && coordinate <= kMaxCoordinate;
+    }
+  }
+  Ketrun::ResultDocument read;
+  std::string error;
+  Require(Ketrun::ReadResultDocument(document, read, error) == in_bounds, "the reader takes the document");
   if (n == 0) {
     Require(root["result"].isNull(), "null result");
     return 0;
   }
   Require(root["result"].size() == n, "one entry per pair");
+  Require(!in_bounds || read.lines.size() == n, "the reader sees one line per pair");
   for (Json::ArrayIndex i = 0; i < n; ++i) {
     const Json::Value& entry = root["result"][i];
     for (Json::ArrayIndex k = 0; k < 4; ++k) {
       Require(entry["box"][k][0].asInt() == boxes[i][k][0] && entry["box"][k][1].asInt() == boxes[i][k][1],
               "corners kept");
+      Require(!in_bounds || (read.lines[i].box[k].x == boxes[i][k][0] && read.lines[i].box[k].y == boxes[i][k][1]),
+              "the reader's corners kept");
     }
-    if (ValidUtf8(texts[i])) Require(entry["text"].asString() == texts[i], "valid UTF-8 text kept");
+    if (ValidUtf8(texts[i])) {
+      Require(entry["text"].asString() == texts[i], "valid UTF-8 text kept");
+      Require(!in_bounds || read.lines[i].text == texts[i], "the reader's text kept");
+    }
   }
   return 0;
 }
