@@ -79,5 +79,56 @@ TEST(Startup, NoBufferNameIsLeftBehind) {
   closedir(shm);
 }
 
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    hex += digits[byte >> 4];
+    hex += digits[byte & 0xF];
+  }
+  return hex;
+}
+
+// The client reads the status document whatever its spacing, and refuses one
+// it cannot read with the reason, whatever its bytes.
+TEST(Startup, StatusDocumentIsReadOrRefusedByTheClient) {
+  struct Case {
+    std::string document;
+    std::string error;   // a part of the client's error; empty: linked
+    int32_t thread_id;   // with the worker's thread id from the document
+  };
+  const std::string ready = "{\n\t\"engine\" : 0,\n\t\"errorCode\" : 0,\n\t\"errorMessage\" : "
+                            "\"Ketrun process is ready\",\n\t\"pid\" : 1,\n\t\"tid\" : 4241\n}\n";
+  const Case cases[] = {
+      {ready, "", 4241},
+      {"{\"engine\":0,\"errorCode\":0,\"errorMessage\":\"ready\",\"pid\":1,\"tid\":4242}", "", 4242},
+      {" {\"tid\": 4243, \"pid\": 1, \"errorMessage\": \"\", \"errorCode\": 0, \"engine\": 0}", "", 4243},
+      {"{\"engine\":0,\"errorCode\":1,\"errorMessage\":\"Failed to create host check timer\",\"pid\":1,\"tid\":1}",
+       "the worker failed to start: {", 0},
+      {ready.substr(0, 40), "the worker's status document cannot be read: not JSON", 0},
+      {"{\"engine\":0,\"errorCode\":0,\"errorMessage\":\"ready\",\"pid\":1,\"tid\":\"4242\"}",
+       "the worker's status document cannot be read: \"tid\" is not a 32-bit integer", 0},
+      {"{\"engine\":0,\"errorCode\":0,\"errorMessage\":\"r\xE9\",\"pid\":1,\"tid\":4242}",
+       "the worker's status document cannot be read: not UTF-8", 0},
+      {"{\"engine\":0,\"errorMessage\":\"ready\",\"pid\":1,\"tid\":4242}",
+       "the worker's status document cannot be read: \"errorCode\" is missing", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.document));
+    WorkerOptions options = Options({"--status_hex=" + Hex(c.document)}, 4096);
+    options.worker_path = KETRUN_STATUS_WORKER;
+    WorkerClient worker(options);
+    const bool linked = worker.Start();
+    EXPECT_EQ(worker.status_code(), static_cast<int64_t>(c.document.size()));
+    if (c.error.empty()) {
+      EXPECT_TRUE(linked) << worker.error();
+      EXPECT_EQ(worker.worker_thread_id(), c.thread_id);
+    } else {
+      EXPECT_FALSE(linked);
+      EXPECT_EQ(worker.error().rfind(c.error, 0), 0u) << worker.error();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Ketrun::Testing
