@@ -50,9 +50,6 @@ WorkerClient::~WorkerClient() {
     Platform::KillChild(worker_pid_);
     Platform::WaitForChild(worker_pid_, -1);
   }
-  Platform::CloseProcess(worker_);
-  Platform::UnmapSharedView(view_, options_.buffer_size);
-  Platform::CloseSharedMapping(mapping_);
   if (!buffer_name_.empty()) Platform::RemoveSharedMappingName(buffer_name_);
 }
 
@@ -70,18 +67,19 @@ bool WorkerClient::Start() {
   if (options_.buffer_size == 0 || options_.buffer_size > 0x7FFFFFFFu) {
     return Fail("the shared buffer size must be between 1 and 2^31 - 1 bytes");
   }
-  if (!Platform::CreateThreadQueue()) {
+  queue_ = Platform::OpenThreadQueue();
+  if (!queue_) {
     return Fail("cannot create this thread's message queue: " + Platform::QueueProblem());
   }
 
   buffer_name_ = UniqueBufferName();
   mapping_ = Platform::CreateSharedMapping(buffer_name_, options_.buffer_size);
-  if (mapping_ == Platform::kNoMapping) {
+  if (!mapping_) {
     buffer_name_.clear();
     return Fail("cannot create the shared buffer");
   }
   view_ = Platform::MapSharedView(mapping_, options_.buffer_size);
-  if (view_ == nullptr) return Fail("cannot map the shared buffer");
+  if (!view_) return Fail("cannot map the shared buffer");
 
   std::vector<std::string> args = {
       "--host_process_id=" + std::to_string(Platform::CurrentProcessId()),
@@ -127,7 +125,7 @@ RequestOutcome WorkerClient::Request(const std::vector<unsigned char>& image, st
     Fail(why);
     return RequestOutcome::kWorkerLost;
   };
-  if (view_ == nullptr || worker_pid_ <= 0) return lost("the worker is not running");
+  if (!view_ || worker_pid_ <= 0) return lost("the worker is not running");
   if (image.size() > options_.buffer_size) {
     Fail("the image (" + std::to_string(image.size()) + " bytes) is larger than the shared buffer");
     return RequestOutcome::kNotSent;
@@ -185,12 +183,14 @@ WorkerReply WorkerClient::Await(uint32_t number, int timeout_ms) {
 
 void WorkerClient::Write(const void* bytes, std::size_t length) {
   // An empty vector's data() may be null, which memcpy must never be given.
-  if (view_ != nullptr && bytes != nullptr && length > 0) std::memcpy(view_, bytes, std::min<std::size_t>(length, options_.buffer_size));
+  if (view_ && bytes != nullptr && length > 0) {
+    std::memcpy(view_.data(), bytes, std::min(length, view_.size()));
+  }
 }
 
 std::string WorkerClient::Read(std::size_t length) const {
-  if (view_ == nullptr) return {};
-  return std::string(reinterpret_cast<const char*>(view_), std::min<std::size_t>(length, options_.buffer_size));
+  if (!view_) return {};
+  return std::string(reinterpret_cast<const char*>(view_.data()), std::min(length, view_.size()));
 }
 
 int WorkerClient::WaitForExit(int timeout_ms) {

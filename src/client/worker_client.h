@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 
@@ -80,7 +81,7 @@ class WorkerClient {
   uint64_t status_engine() const { return status_engine_; }  // wParam of the status message
   const std::string& status_document() const { return status_document_; }
   uint32_t buffer_size() const { return options_.buffer_size; }
-  Platform::MappingHandle mapping() const { return mapping_; }  // the shared buffer's handle
+  const Platform::SharedMapping& mapping() const { return mapping_; }  // the shared buffer
 
  private:
   bool Fail(const std::string& message);
@@ -88,11 +89,12 @@ class WorkerClient {
 
   WorkerOptions options_;
   std::string buffer_name_;
-  Platform::MappingHandle mapping_ = Platform::kNoMapping;
-  unsigned char* view_ = nullptr;
+  Platform::ThreadQueue queue_;  // this thread's, where the worker posts
+  Platform::SharedMapping mapping_;
+  Platform::SharedView view_;
   int32_t worker_pid_ = -1;
   int32_t worker_tid_ = -1;
-  Platform::ProcessHandle worker_ = Platform::kNoProcess;
+  Platform::ProcessHandle worker_;
   int exit_code_ = -1;
   int64_t status_code_ = 0;
   uint64_t status_engine_ = 0;

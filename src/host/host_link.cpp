@@ -29,13 +29,13 @@ bool StartHostLink(RequestHandler handler) {
   if (FLAGS_host_process_id == 0 || FLAGS_host_thread_id == 0) return false;
 
   state.host_process = Platform::OpenProcessForWait(FLAGS_host_process_id);
-  if (state.host_process == Platform::kNoProcess) {
+  if (!state.host_process) {
     PostStatusCode(kStatusHostProcessNotOpened);
     return false;
   }
 
   state.mapping = Platform::OpenSharedMapping(FLAGS_shared_buffer_name);
-  if (state.mapping == Platform::kNoMapping) {
+  if (!state.mapping) {
     PostStatusCode(kStatusMappingNotOpened);
     StopHostLink();
     return false;
@@ -43,7 +43,7 @@ bool StartHostLink(RequestHandler handler) {
 
   state.buffer_view =
       Platform::MapSharedView(state.mapping, static_cast<size_t>(FLAGS_shared_buffer_size));
-  if (state.buffer_view == nullptr) {
+  if (!state.buffer_view) {
     PostStatusCode(kStatusViewNotMapped);
     StopHostLink();
     return false;
@@ -51,14 +51,15 @@ bool StartHostLink(RequestHandler handler) {
 
   // The queue exists before the host is told the worker is ready: the host's
   // first request cannot be lost.
-  if (!Platform::CreateThreadQueue()) {
+  state.queue = Platform::OpenThreadQueue();
+  if (!state.queue) {
     PostStatus(false, std::string(kQueueFailedMessage) + ": " + Platform::QueueProblem());
     StopHostLink();
     return false;
   }
 
-  state.timer_id = Platform::SetTimer(kHostCheckPeriodMs, HostCheckTimerProc);
-  if (state.timer_id == 0) {
+  state.host_check_timer = Platform::SetTimer(kHostCheckPeriodMs, HostCheckTimerProc);
+  if (!state.host_check_timer) {
     PostStatus(false, kTimerFailedMessage);
     StopHostLink();
     return false;
@@ -70,32 +71,22 @@ bool StartHostLink(RequestHandler handler) {
 }
 
 void StopHostLink() {
-  if (state.timer_id != 0) {
-    Platform::KillTimer(state.timer_id);
-    state.timer_id = 0;
-  }
-  if (state.mapping != Platform::kNoMapping) {
-    if (state.buffer_view != nullptr) {
-      Platform::UnmapSharedView(state.buffer_view, static_cast<size_t>(FLAGS_shared_buffer_size));
-      state.buffer_view = nullptr;
-    }
-    Platform::CloseSharedMapping(state.mapping);
-    state.mapping = Platform::kNoMapping;
-  }
-  if (state.host_process != Platform::kNoProcess) {
-    Platform::CloseProcess(state.host_process);
-    state.host_process = Platform::kNoProcess;
-  }
+  // In the reverse order of StartHostLink's.
+  state.host_check_timer = {};
+  state.queue = {};
+  state.buffer_view = {};
+  state.mapping = {};
+  state.host_process = {};
   state.request_handler = nullptr;
 }
 
 void PostStatus(bool ok, const std::string& message) {
-  if (FLAGS_host_thread_id == 0 || state.buffer_view == nullptr) return;
+  if (FLAGS_host_thread_id == 0 || !state.buffer_view) return;
   const std::string document =
       BuildStatusDocument(ok, message, FLAGS_engine_kind, Platform::CurrentProcessId(),
                           Platform::CurrentThreadId());
   if (!document.empty() && document.size() <= static_cast<size_t>(FLAGS_shared_buffer_size)) {
-    std::memcpy(state.buffer_view, document.data(), document.size());
+    std::memcpy(state.buffer_view.data(), document.data(), document.size());
     PostStatusCode(static_cast<int64_t>(document.size()));
   } else {
     PostStatusCode(kStatusDocumentTooLarge);
@@ -103,10 +94,8 @@ void PostStatus(bool ok, const std::string& message) {
 }
 
 void HostCheckTimerProc(Platform::TimerId, uint32_t) {
-  if (state.host_process != Platform::kNoProcess &&
-      Platform::HasProcessEnded(state.host_process)) {
-    Platform::KillTimer(state.timer_id);
-    state.timer_id = 0;
+  if (Platform::HasProcessEnded(state.host_process)) {
+    state.host_check_timer = {};
     Platform::PostQuitMessage(0);
   }
 }

@@ -8,12 +8,14 @@
 
 namespace Ketrun {
 
-// What the host link holds while the worker is linked to its host.
+// What the host link holds while the worker is linked to its host; each
+// member empty when not held.
 struct HostLinkState {
-  Platform::ProcessHandle host_process = Platform::kNoProcess;
-  Platform::MappingHandle mapping = Platform::kNoMapping;
-  unsigned char* buffer_view = nullptr;
-  Platform::TimerId timer_id = 0;
+  Platform::ProcessHandle host_process;
+  Platform::SharedMapping mapping;
+  Platform::SharedView buffer_view;
+  Platform::ThreadQueue queue;
+  Platform::Timer host_check_timer;
   RequestHandler request_handler = nullptr;
 };
 

@@ -20,8 +20,8 @@ bool HandleImageRequest(const unsigned char* buffer, uint32_t count,
 
   // The view covers shared_buffer_size bytes, but reading a page past the
   // object's end would fault: the host may have shrunk it since.
-  const Platform::MappingHandle mapping = HostLink().mapping;
-  if (mapping != Platform::kNoMapping && buffer == HostLink().buffer_view &&
+  const Platform::SharedMapping& mapping = HostLink().mapping;
+  if (mapping && buffer == HostLink().buffer_view.data() &&
       !Platform::SharedMappingHolds(mapping, count)) {
     throw RequestRefused("Shared buffer shrunk below the request's " + std::to_string(count) +
                          " bytes");

@@ -39,13 +39,13 @@ namespace {
 
 void ReplyToHost(const std::string& document) {
   const HostLinkState& link = HostLink();
-  if (FLAGS_host_thread_id == 0 || link.buffer_view == nullptr) return;
+  if (FLAGS_host_thread_id == 0 || !link.buffer_view) return;
   int64_t length = kResultDocumentDidNotFit;
   // A buffer the host has shrunk below the document is not written: the
   // write would fault.
   if (!document.empty() && document.size() <= static_cast<size_t>(FLAGS_shared_buffer_size) &&
       Platform::SharedMappingHolds(link.mapping, document.size())) {
-    std::memcpy(link.buffer_view, document.data(), document.size());
+    std::memcpy(link.buffer_view.data(), document.data(), document.size());
     length = static_cast<int64_t>(document.size());
   }
   Platform::PostThreadMessage(FLAGS_host_thread_id, OcrResultMessage,
@@ -70,7 +70,7 @@ void RunRequestLoop() {
       const HostLinkState& link = HostLink();
       if (link.request_handler == nullptr) continue;
       const auto count = static_cast<uint32_t>(message.wparam & 0xFFFFFFFFu);
-      ReplyToHost(ServeRequest(link.request_handler, link.buffer_view, count));
+      ReplyToHost(ServeRequest(link.request_handler, link.buffer_view.data(), count));
       continue;
     }
     Platform::DispatchMessage(message);

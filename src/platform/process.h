@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Processes: identity of the current process and thread, watching another
@@ -9,21 +10,47 @@
 namespace Ketrun::Platform {
 
 // A handle on another process that can only tell whether it has ended.
-// Opaque to callers; kNoProcess when absent.
-using ProcessHandle = std::intptr_t;
-constexpr ProcessHandle kNoProcess = -1;
+// Move-only; the handle is closed when its owner is destroyed or assigned
+// another. An empty handle (default-made, moved from, or a failed open) names
+// no process and never ends.
+class ProcessHandle {
+ public:
+  ProcessHandle() = default;
+  ~ProcessHandle() { Close(native_); }
+  ProcessHandle(ProcessHandle&& other) noexcept : native_(std::exchange(other.native_, kNone)) {}
+  ProcessHandle& operator=(ProcessHandle&& other) noexcept {
+    if (this != &other) {
+      Close(native_);
+      native_ = std::exchange(other.native_, kNone);
+    }
+    return *this;
+  }
+  ProcessHandle(const ProcessHandle&) = delete;
+  ProcessHandle& operator=(const ProcessHandle&) = delete;
+
+  explicit operator bool() const { return native_ != kNone; }
+  // The backend's handle (Linux: a pidfd; Windows: a HANDLE), owned by this.
+  std::intptr_t native() const { return native_; }
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  explicit ProcessHandle(std::intptr_t native) : native_(native) {}
+  static void Close(std::intptr_t native);  // nothing for kNone
+  friend ProcessHandle OpenProcessForWait(int32_t pid);
+
+  std::intptr_t native_ = kNone;
+};
 
 int32_t CurrentProcessId();
 int32_t CurrentThreadId();
 
-// Opens process `pid` for waiting only, without waiting. Returns kNoProcess
-// when no such process exists (or it cannot be opened).
+// Opens process `pid` for waiting only, without waiting. Empty when no such
+// process exists (or it cannot be opened).
 ProcessHandle OpenProcessForWait(int32_t pid);
 
-// Zero-timeout check. A failed check counts as "still running".
-bool HasProcessEnded(ProcessHandle process);
-
-void CloseProcess(ProcessHandle process);
+// Zero-timeout check. A failed check counts as "still running"; an empty
+// handle never ends.
+bool HasProcessEnded(const ProcessHandle& process);
 
 // Host side: starts `path` with `args` (argv[1..]); the child's standard
 // output goes to `stdout_fd` (a C runtime file descriptor) when it is not -1.

@@ -16,10 +16,11 @@ namespace Ketrun::Testing {
 namespace {
 
 TEST(CommandLine, RefusedCommandLinesExitWithOneAndTellTheHostNothing) {
-  ASSERT_TRUE(Platform::CreateThreadQueue());
+  const Platform::ThreadQueue queue = Platform::OpenThreadQueue();
+  ASSERT_TRUE(queue);
   const std::string name = "ketrun-cli-test-" + std::to_string(Platform::CurrentProcessId());
-  const Platform::MappingHandle buffer = Platform::CreateSharedMapping(name, 4096);
-  ASSERT_NE(buffer, Platform::kNoMapping);
+  const Platform::SharedMapping buffer = Platform::CreateSharedMapping(name, 4096);
+  ASSERT_TRUE(buffer);
   const std::string pid = "--host_process_id=" + std::to_string(Platform::CurrentProcessId());
   const std::string tid = "--host_thread_id=" + std::to_string(Platform::CurrentThreadId());
   const std::string buffer_name = "--shared_buffer_name=" + name;
@@ -46,7 +47,6 @@ TEST(CommandLine, RefusedCommandLinesExitWithOneAndTellTheHostNothing) {
     EXPECT_EQ(Platform::WaitForChild(worker, 5000), 1) << joined;
     EXPECT_TRUE(NothingArrives(50)) << joined;
   }
-  Platform::CloseSharedMapping(buffer);
   Platform::RemoveSharedMappingName(name);
 }
 
@@ -54,10 +54,11 @@ TEST(CommandLine, RefusedCommandLinesExitWithOneAndTellTheHostNothing) {
 // exit code 1 and a message on standard error naming the flag; the host is
 // told nothing, as for the other refused command lines.
 TEST(CommandLine, UnusableEngineSettingsAreRefusedWithAMessage) {
-  ASSERT_TRUE(Platform::CreateThreadQueue());
+  const Platform::ThreadQueue queue = Platform::OpenThreadQueue();
+  ASSERT_TRUE(queue);
   const std::string name = "ketrun-settings-test-" + std::to_string(Platform::CurrentProcessId());
-  const Platform::MappingHandle buffer = Platform::CreateSharedMapping(name, 4096);
-  ASSERT_NE(buffer, Platform::kNoMapping);
+  const Platform::SharedMapping buffer = Platform::CreateSharedMapping(name, 4096);
+  ASSERT_TRUE(buffer);
   const std::vector<std::string> host = {
       "--host_process_id=" + std::to_string(Platform::CurrentProcessId()),
       "--host_thread_id=" + std::to_string(Platform::CurrentThreadId()),
@@ -97,7 +98,6 @@ TEST(CommandLine, UnusableEngineSettingsAreRefusedWithAMessage) {
     EXPECT_EQ(std::string(line), std::string("ketrun-worker: ") + c.message + "\n");
     std::fclose(err);
   }
-  Platform::CloseSharedMapping(buffer);
   Platform::RemoveSharedMappingName(name);
 }
 

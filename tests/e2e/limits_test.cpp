@@ -181,7 +181,7 @@ TEST(Limits, AShrunkBufferGetsAnErrorReplyNotAFault) {
   ASSERT_GT(sample.size(), 3 * 4096u);
   WorkerClient worker(Options({}, 1u << 20));
   ASSERT_TRUE(worker.Start()) << worker.error();
-  const int fd = static_cast<int>(worker.mapping());
+  const int fd = static_cast<int>(worker.mapping().native());
 
   // Shrunk below the image, but room for the reply.
   worker.Write(sample.data(), sample.size());

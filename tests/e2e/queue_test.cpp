@@ -117,12 +117,13 @@ struct Outcome {
 
 Outcome StartWithQueueName(const std::function<void(const std::string&)>& prepare) {
   Outcome outcome;
-  EXPECT_TRUE(Platform::CreateThreadQueue()) << Platform::QueueProblem();
+  const Platform::ThreadQueue queue = Platform::OpenThreadQueue();
+  EXPECT_TRUE(queue) << Platform::QueueProblem();
   const std::string name = "ketrun-queue-test-" + std::to_string(Platform::CurrentProcessId());
   constexpr size_t kSize = 4096;
-  const Platform::MappingHandle mapping = Platform::CreateSharedMapping(name, kSize);
-  unsigned char* view = Platform::MapSharedView(mapping, kSize);
-  EXPECT_NE(view, nullptr);
+  const Platform::SharedMapping mapping = Platform::CreateSharedMapping(name, kSize);
+  const Platform::SharedView view = Platform::MapSharedView(mapping, kSize);
+  EXPECT_TRUE(view);
 
   std::vector<std::string> args = {WorkerPath(),
                                    "--host_process_id=" + std::to_string(Platform::CurrentProcessId()),
@@ -157,7 +158,8 @@ Outcome StartWithQueueName(const std::function<void(const std::string&)>& prepar
     if (message.number != OcrStatusMessage || message.sender_pid != child) continue;
     outcome.code = message.lparam;
     if (message.lparam > 0) {
-      outcome.document.assign(reinterpret_cast<const char*>(view), static_cast<size_t>(message.lparam));
+      outcome.document.assign(reinterpret_cast<const char*>(view.data()),
+                              static_cast<size_t>(message.lparam));
     }
     break;
   }
@@ -165,9 +167,6 @@ Outcome StartWithQueueName(const std::function<void(const std::string&)>& prepar
     Platform::KillChild(static_cast<int32_t>(child));
   }
   outcome.exit_code = Platform::WaitForChild(static_cast<int32_t>(child), 5000);
-  Platform::CloseProcess(handle);
-  Platform::UnmapSharedView(view, kSize);
-  Platform::CloseSharedMapping(mapping);
   Platform::RemoveSharedMappingName(name);
   // What was prepared there (a file, another user's socket) would keep any
   // later thread of this id from making its queue.
@@ -224,7 +223,8 @@ TEST(Queues, AnotherUserCanNeitherTakeAQueueNorPostToIt) {
   // The other user binds the old, shared names of the next few hundred
   // threads and floods the queue of this thread (the host's) while a worker
   // starts and serves.
-  ASSERT_TRUE(Platform::CreateThreadQueue()) << Platform::QueueProblem();
+  const Platform::ThreadQueue queue = Platform::OpenThreadQueue();
+  ASSERT_TRUE(queue) << Platform::QueueProblem();
   const int32_t host_tid = Platform::CurrentThreadId();
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);

@@ -37,10 +37,10 @@ int main(int argc, char** argv) {
   namespace P = Ketrun::Platform;
   const std::string document = FromHex(Flag(argc, argv, "status_hex"));
   const auto size = static_cast<std::size_t>(std::stoul(Flag(argc, argv, "shared_buffer_size")));
-  const P::MappingHandle mapping = P::OpenSharedMapping(Flag(argc, argv, "shared_buffer_name"));
-  unsigned char* view = mapping == P::kNoMapping ? nullptr : P::MapSharedView(mapping, size);
-  if (view == nullptr || document.size() > size) return 2;
-  std::memcpy(view, document.data(), document.size());
+  const P::SharedMapping mapping = P::OpenSharedMapping(Flag(argc, argv, "shared_buffer_name"));
+  const P::SharedView view = P::MapSharedView(mapping, size);
+  if (!view || document.size() > size) return 2;
+  std::memcpy(view.data(), document.data(), document.size());
   const auto host_thread = static_cast<int32_t>(std::stol(Flag(argc, argv, "host_thread_id")));
   if (!P::PostThreadMessage(host_thread, Ketrun::OcrStatusMessage, 0, static_cast<int64_t>(document.size()))) {
     return 3;

@@ -53,12 +53,13 @@ class RequestLoopTest : public ::testing::Test {
   static constexpr int32_t kBufferSize = 1024;
 
   void SetUp() override {
-    ASSERT_TRUE(Platform::CreateThreadQueue());
+    queue_ = Platform::OpenThreadQueue();
+    ASSERT_TRUE(queue_);
     name_ = "ketrun-loop-test-" + std::to_string(Platform::CurrentProcessId());
     mapping_ = Platform::CreateSharedMapping(name_, kBufferSize);
-    ASSERT_NE(mapping_, Platform::kNoMapping);
+    ASSERT_TRUE(mapping_);
     view_ = Platform::MapSharedView(mapping_, kBufferSize);
-    ASSERT_NE(view_, nullptr);
+    ASSERT_TRUE(view_);
     FLAGS_host_process_id = Platform::CurrentProcessId();
     FLAGS_host_thread_id = Platform::CurrentThreadId();
     FLAGS_shared_buffer_name = name_;
@@ -82,8 +83,6 @@ class RequestLoopTest : public ::testing::Test {
       Expect(OcrResultMessage);
       loop_.join();
     }
-    Platform::UnmapSharedView(view_, kBufferSize);
-    Platform::CloseSharedMapping(mapping_);
     Platform::RemoveSharedMappingName(name_);
     FLAGS_engine_kind = 0;
   }
@@ -91,7 +90,7 @@ class RequestLoopTest : public ::testing::Test {
   // The next message of `number`, failing the test if none comes.
   Platform::Message Expect(uint32_t number) {
     Platform::Message message;
-    while (Platform::WaitForMessage(message, 3000, Platform::kNoProcess) ==
+    while (Platform::WaitForMessage(message, 3000) ==
            Platform::WaitResult::kMessage) {
       if (message.number == number) return message;
     }
@@ -101,7 +100,7 @@ class RequestLoopTest : public ::testing::Test {
 
   bool NothingArrives(int ms) {
     Platform::Message message;
-    return Platform::WaitForMessage(message, ms, Platform::kNoProcess) ==
+    return Platform::WaitForMessage(message, ms) ==
            Platform::WaitResult::kTimeout;
   }
 
@@ -109,12 +108,13 @@ class RequestLoopTest : public ::testing::Test {
     EXPECT_TRUE(Platform::PostThreadMessage(loop_tid_, OcrRequestMessage, wparam, 0));
     const Platform::Message reply = Expect(OcrResultMessage);
     EXPECT_EQ(reply.wparam, 7u);
-    return std::string(reinterpret_cast<const char*>(view_), static_cast<size_t>(reply.lparam));
+    return std::string(reinterpret_cast<const char*>(view_.data()), static_cast<size_t>(reply.lparam));
   }
 
   std::string name_;
-  Platform::MappingHandle mapping_ = Platform::kNoMapping;
-  unsigned char* view_ = nullptr;
+  Platform::ThreadQueue queue_;
+  Platform::SharedMapping mapping_;
+  Platform::SharedView view_;
   std::thread loop_;
   int32_t loop_tid_ = 0;
 };
@@ -142,11 +142,11 @@ TEST_F(RequestLoopTest, EngineFailuresBecomeFailureDocumentsAndTheLoopGoesOn) {
 }
 
 TEST_F(RequestLoopTest, DocumentTooLargeForTheBufferIsNotWritten) {
-  std::memset(view_, 'R', kBufferSize);
+  std::memset(view_.data(), 'R', kBufferSize);
   ASSERT_TRUE(Platform::PostThreadMessage(loop_tid_, OcrRequestMessage, kManyLines, 0));
   const Platform::Message reply = Expect(OcrResultMessage);
   EXPECT_EQ(reply.lparam, 0);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view_), kBufferSize),
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view_.data()), kBufferSize),
             std::string(kBufferSize, 'R'));
 }
 

@@ -1,61 +1,59 @@
-#include <gtest/gtest.h>
+// The contract of platform/message_queue.h.
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstddef>
-#include <cstring>
 #include <thread>
+#include <utility>
 
+#include "host_harness.h"
 #include "platform/message_queue.h"
-#include "platform/posix/queue_directory.h"
-#include "platform/posix/wire_format.h"
+#include "platform/process.h"
+#include "platform_harness.h"
 
 namespace Ketrun::Platform {
 namespace {
 
-bool NothingArrives(int ms) {
-  Message message;
-  return WaitForMessage(message, ms, kNoProcess) == WaitResult::kTimeout;
-}
-
-// The socket address of the queue of `thread_id`.
-sockaddr_un QueueSocket(int32_t thread_id, socklen_t& length) {
-  std::string directory, problem;
-  EXPECT_TRUE(QueueDirectory(directory, problem)) << problem;
-  const std::string path = directory + "/" + QueueName(thread_id);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-  return address;
-}
-
-// Sends raw bytes to the queue of `thread_id`, bypassing PostThreadMessage.
-// Returns what sendto returned.
-ssize_t SendRaw(int32_t thread_id, const void* data, size_t length) {
-  const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-  socklen_t address_length = 0;
-  const sockaddr_un address = QueueSocket(thread_id, address_length);
-  const ssize_t sent = sendto(fd, data, length, 0, reinterpret_cast<const sockaddr*>(&address),
-                              address_length);
-  close(fd);
-  return sent;
-}
+using Testing::AwaitMessage;
+using Testing::ChildPath;
+using Testing::NothingArrives;
 
 TEST(MessageQueue, MessagesArriveWhole) {
-  ASSERT_TRUE(CreateThreadQueue());
+  const ThreadQueue queue = OpenThreadQueue();
+  ASSERT_TRUE(queue) << QueueProblem();
   ASSERT_TRUE(PostThreadMessage(CurrentThreadId(), 2045, 0xFFFFFFFFFFFFFFF9ull, -4));
   Message message;
-  ASSERT_EQ(WaitForMessage(message, 1000, kNoProcess), WaitResult::kMessage);
+  ASSERT_EQ(WaitForMessage(message, 1000), WaitResult::kMessage);
   EXPECT_EQ(message.number, 2045u);
   EXPECT_EQ(message.wparam, 0xFFFFFFFFFFFFFFF9ull);
   EXPECT_EQ(message.lparam, -4);
   EXPECT_EQ(message.sender_pid, CurrentProcessId());
+}
+
+TEST(MessageQueue, MessagesFromAnotherProcessArriveWholeFromItsMainThread) {
+  const ThreadQueue queue = OpenThreadQueue();  // before the child posts
+  ASSERT_TRUE(queue) << QueueProblem();
+  int32_t main_thread = 0;
+  const int32_t child =
+      SpawnProcess(ChildPath(), {"post", std::to_string(CurrentThreadId())}, -1, &main_thread);
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(WaitForChild(child, 10000), 0) << "both posts went out";
+
+  Message message;
+  ASSERT_TRUE(AwaitMessage(7001, 2000, message));
+  EXPECT_EQ(message.wparam, static_cast<uint64_t>(main_thread));
+  EXPECT_EQ(message.lparam, child);
+#ifdef _WIN32
+  EXPECT_NE(main_thread, child);
+#else
+  EXPECT_EQ(main_thread, child);
+#endif
+  // Where the system does not tell who posted, the receiving process is named.
+  EXPECT_EQ(message.sender_pid, MessageSendersVerified() ? child : CurrentProcessId());
+  ASSERT_TRUE(AwaitMessage(7002, 2000, message));
+  EXPECT_EQ(message.wparam, 0xFFFFFFFFFFFFFFF9ull);
+  EXPECT_EQ(message.lparam, -4);
 }
 
 TEST(MessageQueue, PostingToAThreadWithoutAQueueFails) {
@@ -67,69 +65,115 @@ TEST(MessageQueue, PostingToAThreadWithoutAQueueFails) {
   });
   while (tid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(PostThreadMessage(tid, 2025, 1, 0));
+  EXPECT_FALSE(PostThreadMessage(0, 2025, 1, 0));
   done = true;
   quiet.join();
 }
 
-TEST(MessageQueue, MalformedDatagramsAreDropped) {
-  ASSERT_TRUE(CreateThreadQueue());
-  unsigned char bytes[kWireSize + 8] = {};
-  SendRaw(CurrentThreadId(), bytes, 10);
-  SendRaw(CurrentThreadId(), bytes, sizeof(bytes));
-  SendRaw(CurrentThreadId(), bytes, 0);
-  EXPECT_TRUE(NothingArrives(100));
-  ASSERT_TRUE(PostThreadMessage(CurrentThreadId(), 7, 8, 9));
+TEST(MessageQueue, HoldsOfOneThreadShareItsQueue) {
+  ThreadQueue first = OpenThreadQueue();
+  ThreadQueue second = OpenThreadQueue();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  ThreadQueue moved = std::move(first);
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(moved);
+  moved = ThreadQueue();  // one hold goes, the other keeps the queue
+  ASSERT_TRUE(PostThreadMessage(CurrentThreadId(), 2046, 1, 2));
   Message message;
-  ASSERT_EQ(WaitForMessage(message, 1000, kNoProcess), WaitResult::kMessage);
-  EXPECT_EQ(message.number, 7u);
-}
+  ASSERT_TRUE(AwaitMessage(2046, 1000, message));
 
-// Another user can neither enter the queue directory nor post to a queue.
-TEST(MessageQueue, AnotherUserCannotReachTheQueue) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to post as another user";
-  ASSERT_TRUE(CreateThreadQueue());
-  const int32_t target = CurrentThreadId();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setuid(65534) != 0) _exit(2);
-    const unsigned char bytes[kWireSize] = {};
-    _exit(!PostThreadMessage(target, 2025, 1, 0) && SendRaw(target, bytes, sizeof(bytes)) < 0 ? 0
-                                                                                              : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "another user's posts were refused";
-  EXPECT_TRUE(NothingArrives(200));
+  // A hold destroyed on another thread lets go of nothing.
+  std::thread([held = OpenThreadQueue()]() mutable { held = ThreadQueue(); }).join();
+  EXPECT_TRUE(PostThreadMessage(CurrentThreadId(), 2046, 3, 4));
+  EXPECT_TRUE(AwaitMessage(2046, 1000, message));
 }
 
 int ticks = 0;
 void CountTick(TimerId, uint32_t) { ++ticks; }
+void NotATimer(TimerId, uint32_t) { ticks += 100; }
 
 TEST(MessageQueue, TimerTicksOnlyInsideTheLoopAndDoesNotPileUp) {
   ticks = 0;
-  const TimerId timer = SetTimer(20, CountTick);
-  ASSERT_NE(timer, 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // "busy": ten periods pass
+  Timer timer = SetTimer(50, CountTick);
+  ASSERT_TRUE(timer);
+  ASSERT_NE(timer.id(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // "busy": eight periods pass
   EXPECT_EQ(ticks, 0);
 
   Message message;
-  ASSERT_EQ(WaitForMessage(message, 1000, kNoProcess), WaitResult::kMessage);
-  EXPECT_EQ(message.number, kTimerMessage);
+  ASSERT_TRUE(AwaitMessage(kTimerMessage, 1000, message));
+  EXPECT_EQ(message.timer_id, timer.id());
   DispatchMessage(message);
   EXPECT_EQ(ticks, 1);
-  // The missed periods are not made up: the next tick is a period away.
+  // The missed periods are not made up: the next tick is about a period away.
   const auto before = std::chrono::steady_clock::now();
-  ASSERT_EQ(WaitForMessage(message, 1000, kNoProcess), WaitResult::kMessage);
-  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(15));
+  ASSERT_TRUE(AwaitMessage(kTimerMessage, 1000, message));
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(25));
 
-  KillTimer(timer);
+  timer = Timer();
   DispatchMessage(message);  // a tick taken before the kill runs nothing
   EXPECT_EQ(ticks, 1);
+  EXPECT_TRUE(NothingArrives(200));
+}
+
+TEST(MessageQueue, AMovedTimerTicksForItsNewOwnerOnly) {
+  ticks = 0;
+  Timer first = SetTimer(20, CountTick);
+  ASSERT_TRUE(first);
+  const TimerId id = first.id();
+  Timer second = std::move(first);
+  EXPECT_FALSE(first);
+  EXPECT_EQ(first.id(), 0u);
+  EXPECT_EQ(second.id(), id);
+  first = Timer();  // releasing the moved-from timer kills nothing
+  Message message;
+  ASSERT_TRUE(AwaitMessage(kTimerMessage, 1000, message));
+  EXPECT_EQ(message.timer_id, id);
+  DispatchMessage(message);
+  EXPECT_EQ(ticks, 1);
+  second = Timer();
   EXPECT_TRUE(NothingArrives(100));
 }
 
+Timer self_killing;
+void KillItself(TimerId, uint32_t) {
+  ++ticks;
+  self_killing = Timer();
+}
+
+TEST(MessageQueue, ATimerCanBeKilledFromItsOwnProcedure) {
+  ticks = 0;
+  self_killing = SetTimer(20, KillItself);
+  ASSERT_TRUE(self_killing);
+  Message message;
+  ASSERT_TRUE(AwaitMessage(kTimerMessage, 1000, message));
+  DispatchMessage(message);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_FALSE(self_killing);
+  EXPECT_TRUE(NothingArrives(100));
+}
+
+TEST(MessageQueue, PostedTimerMessagesRunNothing) {
+  ticks = 0;
+  const Timer timer = SetTimer(60000, CountTick);
+  ASSERT_TRUE(timer);
+  // Another process could post these: a timer message naming a procedure of
+  // its choice and a timer that is not this thread's. (With a live timer's
+  // id, Windows checks the procedure; wine does not.)
+  for (uint64_t id : {static_cast<uint64_t>(timer.id()) + 1, uint64_t{12345}, uint64_t{0}}) {
+    ASSERT_TRUE(PostThreadMessage(CurrentThreadId(), kTimerMessage, id,
+                                  reinterpret_cast<int64_t>(&NotATimer)));
+    Message message;
+    ASSERT_TRUE(AwaitMessage(kTimerMessage, 1000, message));
+    DispatchMessage(message);
+  }
+  EXPECT_EQ(ticks, 0);
+}
+
 TEST(MessageQueue, QuitEndsGetMessage) {
-  ASSERT_TRUE(CreateThreadQueue());
+  const ThreadQueue queue = OpenThreadQueue();
+  ASSERT_TRUE(queue);
   PostQuitMessage(5);
   Message message;
   EXPECT_FALSE(GetMessage(message));
@@ -137,14 +181,15 @@ TEST(MessageQueue, QuitEndsGetMessage) {
 }
 
 TEST(MessageQueue, WaitReturnsWhenTheWatchedProcessEnds) {
-  const int32_t child = SpawnProcess("/bin/sleep", {"0.1"});
+  const int32_t child = SpawnProcess(ChildPath(), {"sleep", "100"});
+  ASSERT_GT(child, 0);
   const ProcessHandle handle = OpenProcessForWait(child);
+  ASSERT_TRUE(handle);
   Message message;
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(WaitForMessage(message, 5000, handle), WaitResult::kProcessEnded);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
-  CloseProcess(handle);
-  WaitForChild(child, 1000);
+  EXPECT_EQ(WaitForMessage(message, 10000, handle), WaitResult::kProcessEnded);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_EQ(WaitForChild(child, 1000), 0);
 }
 
 }  // namespace

@@ -24,8 +24,27 @@ const char* const kEmptyResultDocument =
 
 bool NothingArrives(int ms) {
   Platform::Message message;
-  return Platform::WaitForMessage(message, ms, Platform::kNoProcess) ==
+  return Platform::WaitForMessage(message, ms) ==
          Platform::WaitResult::kTimeout;
+}
+
+bool AwaitMessage(uint32_t number, int timeout_ms, Platform::Message& message) {
+  while (Platform::WaitForMessage(message, timeout_ms) == Platform::WaitResult::kMessage) {
+    if (message.number == number) return true;
+  }
+  return false;
+}
+
+std::string NativePath(const std::string& path) {
+#ifdef _WIN32
+  std::string out = path;
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return !path.empty() && path.front() == '/' ? "Z:" + out : out;
+#else
+  return path;
+#endif
 }
 
 std::vector<unsigned char> ReadBytes(const std::string& path) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/message_queue.h"
 
 // What every suite that plays the host needs, on every system.
 namespace Ketrun::Testing {
@@ -11,6 +14,13 @@ extern const char* const kEmptyResultDocument;
 
 // True when no message reaches this thread within `ms`.
 bool NothingArrives(int ms);
+
+// The next message of `number` that reaches this thread within `timeout_ms`.
+bool AwaitMessage(uint32_t number, int timeout_ms, Platform::Message& message);
+
+// A path of the build or source tree as this system takes it: on Windows
+// with backslashes, and under wine with the Unix root as drive Z:.
+std::string NativePath(const std::string& path);
 
 std::vector<unsigned char> ReadBytes(const std::string& path);
 

@@ -39,30 +39,31 @@ using Clock = std::chrono::steady_clock;
 // How often a post that waits for room sends again.
 constexpr int kPostRecheckMs = 100;
 
-struct Timer {
+struct TimerEntry {
   TimerId id;
   uint32_t period_ms;
   TimerProc proc;
   Clock::time_point due;
 };
 
-struct ThreadQueue {
+struct QueueState {
   int fd = -1;
   int32_t owner = 0;  // thread the socket is named after
   std::string path;   // where the socket is bound
   std::deque<Message> backlog;  // taken off the socket while a post waited
-  std::vector<Timer> timers;
+  std::vector<TimerEntry> timers;
   TimerId next_timer_id = 1;
   bool quit = false;
   int quit_code = 0;
+  int holds = 0;  // ThreadQueue objects of the thread
   std::string problem;  // why the queue could not be created
 
-  ThreadQueue() = default;
-  ThreadQueue(const ThreadQueue&) = delete;
-  ThreadQueue& operator=(const ThreadQueue&) = delete;
+  QueueState() = default;
+  QueueState(const QueueState&) = delete;
+  QueueState& operator=(const QueueState&) = delete;
   // At the thread's end its name goes too; a child made by fork() closes its
   // inherited copy without touching the name, which is its parent's.
-  ~ThreadQueue() { Close(CurrentThreadId() == owner); }
+  ~QueueState() { Close(CurrentThreadId() == owner); }
 
   void Close(bool remove_name) {
     if (fd < 0) return;
@@ -74,10 +75,11 @@ struct ThreadQueue {
     backlog.clear();
     timers.clear();
     quit = false;
+    holds = 0;
   }
 };
 
-thread_local ThreadQueue queue;
+thread_local QueueState queue;
 
 // The address of thread `thread_id`'s queue. False, with the reason in
 // `problem`, when the user's queue directory is unusable.
@@ -196,8 +198,37 @@ Received ReceiveOne(Message& message) {
   return Received::kMessage;
 }
 
-Timer* DueTimer(Clock::time_point now) {
-  Timer* earliest = nullptr;
+// Creates the calling thread's queue if it has none.
+bool EnsureQueue() {
+  ForgetInheritedQueue();
+  if (queue.fd >= 0) return true;
+  sockaddr_un address;
+  socklen_t length = 0;
+  if (!QueueAddress(CurrentThreadId(), address, length, queue.problem) ||
+      !FreeQueueName(address, length, queue.problem)) {
+    return false;
+  }
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    queue.problem = std::string("cannot create a socket: ") + std::strerror(errno);
+    return false;
+  }
+  const int on = 1;
+  if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
+      bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    queue.problem = "cannot bind " + std::string(address.sun_path) + ": " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  queue.fd = fd;
+  queue.owner = CurrentThreadId();
+  queue.path = address.sun_path;
+  queue.problem.clear();
+  return true;
+}
+
+TimerEntry* DueTimer(Clock::time_point now) {
+  TimerEntry* earliest = nullptr;
   for (auto& timer : queue.timers) {
     if (timer.due <= now && (earliest == nullptr || timer.due < earliest->due)) earliest = &timer;
   }
@@ -212,8 +243,8 @@ int MillisecondsUntilNextTimer(Clock::time_point now) {
   return wait < 0 ? 0 : static_cast<int>(wait);
 }
 
-WaitResult Wait(Message& message, int timeout_ms, ProcessHandle watched) {
-  if (!CreateThreadQueue()) return WaitResult::kTimeout;
+WaitResult Wait(Message& message, int timeout_ms, const ProcessHandle& watched) {
+  if (!EnsureQueue()) return WaitResult::kTimeout;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     if (queue.quit) {
@@ -226,7 +257,7 @@ WaitResult Wait(Message& message, int timeout_ms, ProcessHandle watched) {
     // A due timer goes first, so that a stream of posted messages cannot
     // hold its ticks back indefinitely. Its next tick is one period from now:
     // missed ticks are not made up.
-    if (Timer* timer = DueTimer(now)) {
+    if (TimerEntry* timer = DueTimer(now)) {
       timer->due = now + std::chrono::milliseconds(timer->period_ms);
       message = Message{};
       message.number = kTimerMessage;
@@ -244,7 +275,7 @@ WaitResult Wait(Message& message, int timeout_ms, ProcessHandle watched) {
     while ((received = ReceiveOne(message)) == Received::kDropped) {
     }
     if (received == Received::kMessage) return WaitResult::kMessage;
-    if (watched != kNoProcess && HasProcessEnded(watched)) return WaitResult::kProcessEnded;
+    if (watched && HasProcessEnded(watched)) return WaitResult::kProcessEnded;
 
     int wait_ms = MillisecondsUntilNextTimer(now);
     if (timeout_ms >= 0) {
@@ -252,8 +283,8 @@ WaitResult Wait(Message& message, int timeout_ms, ProcessHandle watched) {
       if (left <= 0) return WaitResult::kTimeout;
       wait_ms = wait_ms < 0 ? static_cast<int>(left) : std::min<int>(wait_ms, static_cast<int>(left));
     }
-    pollfd fds[2] = {{queue.fd, POLLIN, 0}, {static_cast<int>(watched), POLLIN, 0}};
-    poll(fds, watched != kNoProcess ? 2 : 1, wait_ms);
+    pollfd fds[2] = {{queue.fd, POLLIN, 0}, {static_cast<int>(watched.native()), POLLIN, 0}};
+    poll(fds, watched ? 2 : 1, wait_ms);
   }
 }
 
@@ -288,32 +319,16 @@ void WaitForRoom(const sockaddr_un& address, socklen_t length, int wait_ms) {
 
 bool MessageSendersVerified() { return true; }
 
-bool CreateThreadQueue() {
+ThreadQueue OpenThreadQueue() {
+  if (!EnsureQueue()) return {};
+  ++queue.holds;
+  return ThreadQueue(CurrentThreadId());
+}
+
+void ThreadQueue::Release(int32_t thread_id) {
+  if (thread_id == 0 || thread_id != CurrentThreadId()) return;
   ForgetInheritedQueue();
-  if (queue.fd >= 0) return true;
-  sockaddr_un address;
-  socklen_t length = 0;
-  if (!QueueAddress(CurrentThreadId(), address, length, queue.problem) ||
-      !FreeQueueName(address, length, queue.problem)) {
-    return false;
-  }
-  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    queue.problem = std::string("cannot create a socket: ") + std::strerror(errno);
-    return false;
-  }
-  const int on = 1;
-  if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
-      bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-    queue.problem = "cannot bind " + std::string(address.sun_path) + ": " + std::strerror(errno);
-    close(fd);
-    return false;
-  }
-  queue.fd = fd;
-  queue.owner = CurrentThreadId();
-  queue.path = address.sun_path;
-  queue.problem.clear();
-  return true;
+  if (queue.holds > 0 && --queue.holds == 0) queue.Close(true);
 }
 
 std::string QueueProblem() { return queue.problem; }
@@ -346,7 +361,7 @@ bool PostThreadMessage(int32_t thread_id, uint32_t number, uint64_t wparam, int6
 
 bool GetMessage(Message& message) {
   for (;;) {
-    const WaitResult result = Wait(message, -1, kNoProcess);
+    const WaitResult result = Wait(message, -1, ProcessHandle());
     if (result == WaitResult::kQuit) return false;
     if (result == WaitResult::kMessage) return true;
     if (queue.fd < 0) {
@@ -357,7 +372,7 @@ bool GetMessage(Message& message) {
   }
 }
 
-WaitResult WaitForMessage(Message& message, int timeout_ms, ProcessHandle watched) {
+WaitResult WaitForMessage(Message& message, int timeout_ms, const ProcessHandle& watched) {
   return Wait(message, timeout_ms < 0 ? 0 : timeout_ms, watched);
 }
 
@@ -376,15 +391,16 @@ void DispatchMessage(const Message& message) {
   }
 }
 
-TimerId SetTimer(uint32_t period_ms, TimerProc proc) {
-  if (proc == nullptr || !CreateThreadQueue()) return 0;
+Timer SetTimer(uint32_t period_ms, TimerProc proc) {
+  if (proc == nullptr || !EnsureQueue()) return {};
   const TimerId id = queue.next_timer_id++;
   queue.timers.push_back(
-      Timer{id, period_ms, proc, Clock::now() + std::chrono::milliseconds(period_ms)});
-  return id;
+      TimerEntry{id, period_ms, proc, Clock::now() + std::chrono::milliseconds(period_ms)});
+  return Timer(id);
 }
 
-void KillTimer(TimerId timer) {
+void Timer::Kill(TimerId timer) {
+  if (timer == 0) return;
   for (auto it = queue.timers.begin(); it != queue.timers.end(); ++it) {
     if (it->id == timer) {
       queue.timers.erase(it);

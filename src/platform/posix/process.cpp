@@ -21,23 +21,23 @@ int32_t CurrentProcessId() { return static_cast<int32_t>(getpid()); }
 int32_t CurrentThreadId() { return static_cast<int32_t>(gettid()); }
 
 ProcessHandle OpenProcessForWait(int32_t pid) {
-  if (pid <= 0) return kNoProcess;
+  if (pid <= 0) return {};
   // A pidfd refers to exactly this process, even if its pid is reused later.
   const long fd = syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0);
-  if (fd < 0) return kNoProcess;
+  if (fd < 0) return {};
   fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-  return static_cast<ProcessHandle>(fd);
+  return ProcessHandle(static_cast<std::intptr_t>(fd));
 }
 
-bool HasProcessEnded(ProcessHandle process) {
-  if (process == kNoProcess) return false;
-  pollfd pfd{static_cast<int>(process), POLLIN, 0};
+bool HasProcessEnded(const ProcessHandle& process) {
+  if (!process) return false;
+  pollfd pfd{static_cast<int>(process.native()), POLLIN, 0};
   const int ready = poll(&pfd, 1, 0);
   return ready == 1 && (pfd.revents & POLLIN) != 0;
 }
 
-void CloseProcess(ProcessHandle process) {
-  if (process != kNoProcess) close(static_cast<int>(process));
+void ProcessHandle::Close(std::intptr_t native) {
+  if (native != kNone) close(static_cast<int>(native));
 }
 
 int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,

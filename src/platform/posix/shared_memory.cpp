@@ -23,48 +23,49 @@ bool IsValidSharedBufferName(const std::string& name) {
          component.find('\0') == std::string::npos;
 }
 
-MappingHandle OpenSharedMapping(const std::string& name) {
-  if (!IsValidSharedBufferName(name)) return kNoMapping;
+SharedMapping OpenSharedMapping(const std::string& name) {
+  if (!IsValidSharedBufferName(name)) return {};
   const int fd = shm_open(ObjectName(name).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
-  return fd < 0 ? kNoMapping : static_cast<MappingHandle>(fd);
+  return fd < 0 ? SharedMapping() : SharedMapping(fd);
 }
 
-unsigned char* MapSharedView(MappingHandle mapping, std::size_t size) {
-  if (mapping == kNoMapping || size == 0) return nullptr;
-  const int fd = static_cast<int>(mapping);
+SharedView MapSharedView(const SharedMapping& mapping, std::size_t size) {
+  if (!mapping || size == 0) return {};
+  const int fd = static_cast<int>(mapping.native());
   // A view past the object's end would fault on first touch; refuse it here.
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-  if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) < size) return nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) < size) return {};
   void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  return view == MAP_FAILED ? nullptr : static_cast<unsigned char*>(view);
+  if (view == MAP_FAILED) return {};
+  return SharedView(static_cast<unsigned char*>(view), size);
 }
 
-bool SharedMappingHolds(MappingHandle mapping, std::size_t size) {
+bool SharedMappingHolds(const SharedMapping& mapping, std::size_t size) {
   struct stat info {};
-  if (mapping == kNoMapping || fstat(static_cast<int>(mapping), &info) != 0) return false;
+  if (!mapping || fstat(static_cast<int>(mapping.native()), &info) != 0) return false;
   return info.st_size >= 0 && static_cast<std::size_t>(info.st_size) >= size;
 }
 
-void UnmapSharedView(unsigned char* view, std::size_t size) {
-  if (view != nullptr) munmap(view, size);
+void SharedView::Unmap(unsigned char* data, std::size_t size) {
+  if (data != nullptr) munmap(data, size);
 }
 
-void CloseSharedMapping(MappingHandle mapping) {
-  if (mapping != kNoMapping) close(static_cast<int>(mapping));
+void SharedMapping::Close(std::intptr_t native) {
+  if (native != kNone) close(static_cast<int>(native));
 }
 
-MappingHandle CreateSharedMapping(const std::string& name, std::size_t size) {
-  if (!IsValidSharedBufferName(name)) return kNoMapping;
+SharedMapping CreateSharedMapping(const std::string& name, std::size_t size) {
+  if (!IsValidSharedBufferName(name)) return {};
   const std::string object = ObjectName(name);
   const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return kNoMapping;
+  if (fd < 0) return {};
   if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
     close(fd);
     shm_unlink(object.c_str());
-    return kNoMapping;
+    return {};
   }
-  return static_cast<MappingHandle>(fd);
+  return SharedMapping(fd);
 }
 
 void RemoveSharedMappingName(const std::string& name) {

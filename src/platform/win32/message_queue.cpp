@@ -44,17 +44,25 @@ void FromSystem(const MSG& msg, Message& message) {
   }
 }
 
-}  // namespace
-
-bool MessageSendersVerified() { return false; }
-
-bool CreateThreadQueue() {
+// Creates the calling thread's queue if it has none.
+void EnsureQueue() {
   // The first call of a message function creates the thread's queue; this
   // one removes nothing.
   MSG msg;
   PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-  return true;
 }
+
+}  // namespace
+
+bool MessageSendersVerified() { return false; }
+
+ThreadQueue OpenThreadQueue() {
+  EnsureQueue();
+  return ThreadQueue(CurrentThreadId());
+}
+
+// The system keeps a thread's queue until the thread ends.
+void ThreadQueue::Release(int32_t) {}
 
 std::string QueueProblem() { return {}; }
 
@@ -75,10 +83,10 @@ bool GetMessage(Message& message) {
   return got != 0;  // 0: the quit message, its exit code in wParam
 }
 
-WaitResult WaitForMessage(Message& message, int timeout_ms, ProcessHandle watched) {
-  CreateThreadQueue();
+WaitResult WaitForMessage(Message& message, int timeout_ms, const ProcessHandle& watched) {
+  EnsureQueue();
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout_ms < 0 ? 0 : timeout_ms);
-  HANDLE process = watched == kNoProcess ? nullptr : reinterpret_cast<HANDLE>(watched);
+  HANDLE process = watched ? reinterpret_cast<HANDLE>(watched.native()) : nullptr;
   for (;;) {
     MSG msg;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -113,17 +121,17 @@ void DispatchMessage(const Message& message) {
   DispatchMessageA(&msg);
 }
 
-TimerId SetTimer(uint32_t period_ms, TimerProc proc) {
-  if (proc == nullptr) return 0;
-  CreateThreadQueue();
+Timer SetTimer(uint32_t period_ms, TimerProc proc) {
+  if (proc == nullptr) return {};
+  EnsureQueue();
   const UINT_PTR id = ::SetTimer(nullptr, 0, period_ms, ForwardTimer);
-  if (id == 0) return 0;
+  if (id == 0) return {};
   timers[static_cast<TimerId>(id)] = proc;
-  return static_cast<TimerId>(id);
+  return Timer(static_cast<TimerId>(id));
 }
 
-void KillTimer(TimerId timer) {
-  if (timers.erase(timer) == 0) return;
+void Timer::Kill(TimerId timer) {
+  if (timer == 0 || timers.erase(timer) == 0) return;
   ::KillTimer(nullptr, static_cast<UINT_PTR>(timer));
 }
 

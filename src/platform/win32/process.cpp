@@ -64,16 +64,17 @@ int32_t CurrentThreadId() { return static_cast<int32_t>(GetCurrentThreadId()); }
 ProcessHandle OpenProcessForWait(int32_t pid) {
   // Only the right to wait; the handle is not inherited by children.
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-  return process == nullptr ? kNoProcess : reinterpret_cast<ProcessHandle>(process);
+  if (process == nullptr) return {};
+  return ProcessHandle(reinterpret_cast<std::intptr_t>(process));
 }
 
-bool HasProcessEnded(ProcessHandle process) {
-  if (process == kNoProcess) return false;
-  return WaitForSingleObject(reinterpret_cast<HANDLE>(process), 0) == WAIT_OBJECT_0;
+bool HasProcessEnded(const ProcessHandle& process) {
+  if (!process) return false;
+  return WaitForSingleObject(reinterpret_cast<HANDLE>(process.native()), 0) == WAIT_OBJECT_0;
 }
 
-void CloseProcess(ProcessHandle process) {
-  if (process != kNoProcess) CloseHandle(reinterpret_cast<HANDLE>(process));
+void ProcessHandle::Close(std::intptr_t native) {
+  if (native != kNone) CloseHandle(reinterpret_cast<HANDLE>(native));
 }
 
 int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,

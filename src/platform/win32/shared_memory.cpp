@@ -12,44 +12,46 @@ bool IsValidSharedBufferName(const std::string& name) {
   return !name.empty() && name.find('\0') == std::string::npos;
 }
 
-MappingHandle OpenSharedMapping(const std::string& name) {
-  if (!IsValidSharedBufferName(name)) return kNoMapping;
+SharedMapping OpenSharedMapping(const std::string& name) {
+  if (!IsValidSharedBufferName(name)) return {};
   HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name.c_str());
-  return mapping == nullptr ? kNoMapping : reinterpret_cast<MappingHandle>(mapping);
+  if (mapping == nullptr) return {};
+  return SharedMapping(reinterpret_cast<std::intptr_t>(mapping));
 }
 
-unsigned char* MapSharedView(MappingHandle mapping, std::size_t size) {
+SharedView MapSharedView(const SharedMapping& mapping, std::size_t size) {
   // A size of 0 would map the whole mapping, whatever its size.
-  if (mapping == kNoMapping || size == 0) return nullptr;
-  void* view = MapViewOfFile(reinterpret_cast<HANDLE>(mapping), FILE_MAP_WRITE, 0, 0, size);
-  return static_cast<unsigned char*>(view);
+  if (!mapping || size == 0) return {};
+  void* view = MapViewOfFile(reinterpret_cast<HANDLE>(mapping.native()), FILE_MAP_WRITE, 0, 0, size);
+  if (view == nullptr) return {};
+  return SharedView(static_cast<unsigned char*>(view), size);
 }
 
-bool SharedMappingHolds(MappingHandle mapping, std::size_t) {
+bool SharedMappingHolds(const SharedMapping& mapping, std::size_t) {
   // A section keeps the size it was created with.
-  return mapping != kNoMapping;
+  return static_cast<bool>(mapping);
 }
 
-void UnmapSharedView(unsigned char* view, std::size_t) {
-  if (view != nullptr) UnmapViewOfFile(view);
+void SharedView::Unmap(unsigned char* data, std::size_t) {
+  if (data != nullptr) UnmapViewOfFile(data);
 }
 
-void CloseSharedMapping(MappingHandle mapping) {
-  if (mapping != kNoMapping) CloseHandle(reinterpret_cast<HANDLE>(mapping));
+void SharedMapping::Close(std::intptr_t native) {
+  if (native != kNone) CloseHandle(reinterpret_cast<HANDLE>(native));
 }
 
-MappingHandle CreateSharedMapping(const std::string& name, std::size_t size) {
-  if (!IsValidSharedBufferName(name) || size == 0) return kNoMapping;
+SharedMapping CreateSharedMapping(const std::string& name, std::size_t size) {
+  if (!IsValidSharedBufferName(name) || size == 0) return {};
   const auto size64 = static_cast<unsigned long long>(size);
   HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
                                       static_cast<DWORD>(size64 >> 32),
                                       static_cast<DWORD>(size64 & 0xFFFFFFFFu), name.c_str());
-  if (mapping == nullptr) return kNoMapping;
+  if (mapping == nullptr) return {};
   if (GetLastError() == ERROR_ALREADY_EXISTS) {  // never reuse another's buffer
     CloseHandle(mapping);
-    return kNoMapping;
+    return {};
   }
-  return reinterpret_cast<MappingHandle>(mapping);
+  return SharedMapping(reinterpret_cast<std::intptr_t>(mapping));
 }
 
 void RemoveSharedMappingName(const std::string&) {}
