@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
+
+#include "temp_directory.h"
 
 namespace Ketrun {
 namespace {
@@ -22,15 +22,10 @@ class DrawTextBoxesTest : public testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    std::string dir = testing::TempDir() + "ketrun_visXXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    dir_ = dir;
-    fs::current_path(dir_);
+    ASSERT_FALSE(dir_.path().empty());
+    fs::current_path(dir_.path());
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
 
   // Draws, and returns what went to standard output.
   static std::string Draw(const cv::Mat& image, const std::vector<TextBox>& boxes) {
@@ -42,7 +37,7 @@ class DrawTextBoxesTest : public testing::Test {
   static cv::Mat ReadDrawing() { return cv::imread((fs::current_path() / "ocr_vis.png").string()); }
 
   fs::path previous_;
-  fs::path dir_;
+  const Testing::TempDirectory dir_{"ketrun-vis"};  // removed after TearDown
 };
 
 double MaxDifference(const cv::Mat& a, const cv::Mat& b) { return cv::norm(a, b, cv::NORM_INF); }

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "temp_directory.h"
 
 namespace Ketrun {
 namespace {
@@ -25,21 +32,13 @@ struct DictionaryCase {
 
 std::ostream& operator<<(std::ostream& os, const DictionaryCase& c) { return os << c.name; }
 
-std::string WriteTempFile(const std::string& bytes) {
-  std::string path = testing::TempDir() + "ketrun_dictXXXXXX";
-  const int fd = mkstemp(path.data());
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  close(fd);
-  return path;
-}
-
 class LoadDictionaryEntries : public testing::TestWithParam<DictionaryCase> {};
 
 TEST_P(LoadDictionaryEntries, KeepsLineBytesWithoutLineEnds) {
-  const std::string path = WriteTempFile(GetParam().bytes);
+  const Testing::TempDirectory directory("ketrun-dict");
+  ASSERT_FALSE(directory.path().empty());
+  const std::string path = directory.WriteFile("keys.txt", GetParam().bytes).string();
   EXPECT_THAT(LoadDictionary(path), testing::ElementsAreArray(GetParam().want));
-  std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,29 +71,36 @@ std::string EscapeRegex(const std::string& text) {
 // and standard error is discarded, so the expectation sees standard output
 // only. An exit handler proves that the process ends through the normal exit.
 void LoadWithStdoutCaptured(const std::string& path) {
-  const int captured = dup(STDERR_FILENO);
-  const int null_fd = open("/dev/null", O_WRONLY);
-  dup2(null_fd, STDERR_FILENO);
-  dup2(captured, STDOUT_FILENO);
+#ifdef _WIN32
+  const char* const null_device = "NUL";
+#else
+  const char* const null_device = "/dev/null";
+#endif
+  constexpr int kStdout = 1;
+  constexpr int kStderr = 2;
+  const int captured = dup(kStderr);
+  const int null_fd = open(null_device, O_WRONLY);
+  dup2(null_fd, kStderr);
+  dup2(captured, kStdout);
   std::atexit([] {
     const char marker[] = "[exit handlers ran]";
-    (void)!write(STDOUT_FILENO, marker, sizeof marker - 1);
+    (void)!write(kStdout, marker, sizeof marker - 1);
   });
   LoadDictionary(path);
 }
 
 TEST(LoadDictionaryDeathTest, UnopenableFileEndsProcessWithMessage) {
-  const std::string dir = testing::TempDir() + "ketrun_dict_dirXXXXXX";
-  std::string dir_path = dir;
-  ASSERT_NE(mkdtemp(dir_path.data()), nullptr);
-
-  for (const std::string& path : {testing::TempDir() + "ketrun-no-such-dir/keys.txt", dir_path}) {
+  // Paths that stay the same in a death test's child, which on Windows runs
+  // the test again from its start: a directory that exists, and a file in
+  // one that does not.
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  for (const std::string& path :
+       {(temp / "ketrun-no-such-dir" / "keys.txt").string(), temp.string()}) {
     SCOPED_TRACE(path);
     EXPECT_EXIT(LoadWithStdoutCaptured(path), testing::ExitedWithCode(1),
                 "^no such label file: " + EscapeRegex(path) +
                     ", exit the program\\.\\.\\.\n\\[exit handlers ran\\]$");
   }
-  rmdir(dir_path.c_str());
 }
 
 }  // namespace
