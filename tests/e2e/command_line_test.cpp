@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 
 #include <cctype>
+#include <filesystem>
 
+#include "platform/executable.h"
 #include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
@@ -50,9 +53,12 @@ TEST(CommandLine, RefusedCommandLinesExitWithOneAndTellTheHostNothing) {
   Platform::RemoveSharedMappingName(name);
 }
 
+#ifndef _WIN32
 // Settings that no image can be served with end the worker at start-up with
 // exit code 1 and a message on standard error naming the flag; the host is
-// told nothing, as for the other refused command lines.
+// told nothing, as for the other refused command lines. (A Windows worker
+// has a standard error only when its host hands it one, which SpawnProcess
+// does only along with a standard output.)
 TEST(CommandLine, UnusableEngineSettingsAreRefusedWithAMessage) {
   const Platform::ThreadQueue queue = Platform::OpenThreadQueue();
   ASSERT_TRUE(queue);
@@ -100,6 +106,7 @@ TEST(CommandLine, UnusableEngineSettingsAreRefusedWithAMessage) {
   }
   Platform::RemoveSharedMappingName(name);
 }
+#endif
 
 TEST(CommandLine, AcceptedSettingsThatChangeNothing) {
   const std::vector<std::vector<std::string>> accepted = {
@@ -121,9 +128,13 @@ TEST(CommandLine, AcceptedSettingsThatChangeNothing) {
 // Every flag with its type, default and help text, as the flag library lists
 // them (doubles with all 17 significant digits).
 TEST(CommandLine, FlagsTypesDefaultsAndHelp) {
-  char resolved[4096];
-  ASSERT_NE(realpath(KETRUN_BIN_DIR, resolved), nullptr);
-  const std::string bin = std::string(resolved) + "/";
+#ifdef _WIN32
+  const std::string bin = NativePath(KETRUN_BIN_DIR) + Platform::kPathSeparator;
+#else
+  // The worker names its own directory with every link resolved.
+  const std::string bin = std::filesystem::canonical(KETRUN_BIN_DIR).string() + "/";
+#endif
+  const std::string models = std::string("models") + Platform::kPathSeparator;
   struct Flag {
     const char* name;
     const char* help;
@@ -141,7 +152,7 @@ TEST(CommandLine, FlagsTypesDefaultsAndHelp) {
       {"benchmark", "Whether use benchmark.", "bool", "false"},
       {"save_log_path", "Save benchmark log path.", "string", "\"./log_output/\""},
       {"image_dir", "Dir of input image.", "string", "\"\""},
-      {"det_model_dir", "Path of det inference model.", "string", "\"" + bin + "models/det\""},
+      {"det_model_dir", "Path of det inference model.", "string", "\"" + bin + models + "det\""},
       {"max_side_len", "max_side_len of input image.", "int32", "4096"},
       {"det_db_thresh", "Threshold of det_db_thresh.", "double", "0.29999999999999999"},
       {"det_db_box_thresh", "Threshold of det_db_box_thresh.", "double", "0.5"},
@@ -149,9 +160,9 @@ TEST(CommandLine, FlagsTypesDefaultsAndHelp) {
       {"use_polygon_score", "Whether use polygon score.", "bool", "false"},
       {"visualize", "Whether show the detection results.", "bool", "false"},
       {"use_angle_cls", "Whether use use_angle_cls.", "bool", "false"},
-      {"cls_model_dir", "Path of cls inference model.", "string", "\"" + bin + "models/cls\""},
+      {"cls_model_dir", "Path of cls inference model.", "string", "\"" + bin + models + "cls\""},
       {"cls_thresh", "Threshold of cls_thresh.", "double", "0.90000000000000002"},
-      {"rec_model_dir", "Path of rec inference model.", "string", "\"" + bin + "models/rec\""},
+      {"rec_model_dir", "Path of rec inference model.", "string", "\"" + bin + models + "rec\""},
       {"rec_batch_num", "rec_batch_num.", "int32", "1"},
       {"char_list_file", "Path of dictionary.", "string", "\"" + bin + "ketrun_keys_v1.txt\""},
       {"engine_kind", "OCR engine kind", "int32", "0"},

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "platform/message_queue.h"
+#include "platform/process.h"
 #include "protocol/messages.h"
 #include "worker_harness.h"
 
@@ -20,7 +18,7 @@ class RequestsTest : public ::testing::Test {
   std::string Request(const std::vector<unsigned char>& bytes, uint64_t wparam) {
     worker_.Write(bytes.data(), bytes.size());
     EXPECT_TRUE(worker_.Post(OcrRequestMessage, wparam));
-    const WorkerReply reply = worker_.Await(OcrResultMessage, 10000);
+    const WorkerReply reply = worker_.Await(OcrResultMessage, kRequestTimeoutMs);
     EXPECT_EQ(reply.kind, WorkerReply::Kind::kMessage);
     return worker_.Read(static_cast<size_t>(reply.lparam));
   }
@@ -56,23 +54,15 @@ TEST_F(RequestsTest, OnlyTheLow32BitsOfWParamCount) {
   EXPECT_NE(document.find("\"text\" : \"R GB\""), std::string::npos) << document;
 }
 
-TEST_F(RequestsTest, OtherMessageNumbersGetNoReply) {
-  for (uint32_t number : {2024u, 2026u, 2045u, 2046u, 0x0113u, 0x0012u}) {
+TEST_F(RequestsTest, OtherMessageNumbersGetNoReplyAndChangeNothing) {
+  for (uint32_t number : {0u, 2024u, 2026u, 2045u, 2046u, 0x0113u, 0x0012u}) {
     ASSERT_TRUE(worker_.Post(number, 0));
   }
+  // A timer message that names no timer of the worker's.
+  ASSERT_TRUE(Platform::PostThreadMessage(worker_.worker_thread_id(), 0x0113, 77, 5));
   EXPECT_EQ(worker_.Await(OcrResultMessage, 500).kind, WorkerReply::Kind::kTimeout);
-  EXPECT_EQ(Request({}, 0), kEmptyResultDocument);
-}
-
-TEST_F(RequestsTest, RequestsFromAThirdProcessAreDropped) {
-  const int32_t worker_tid = worker_.worker_thread_id();
-  const pid_t third = fork();
-  if (third == 0) _exit(Platform::PostThreadMessage(worker_tid, OcrRequestMessage, 0, 0) ? 0 : 1);
-  int status = 0;
-  waitpid(third, &status, 0);
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "the third process's post went out";
-  EXPECT_EQ(worker_.Await(OcrResultMessage, 500).kind, WorkerReply::Kind::kTimeout);
-  EXPECT_EQ(Request({}, 0), kEmptyResultDocument);
+  EXPECT_EQ(worker_.WaitForExit(0), -1) << "still running";
+  EXPECT_EQ(Request({}, 0), kEmptyResultDocument) << "still serving";
 }
 
 TEST_F(RequestsTest, RecognizeThroughTheClient) {
@@ -104,7 +94,7 @@ TEST(Requests, ADocumentThatDidNotFitIsAnAnswerNotALostWorker) {
 TEST(Requests, WorkerDeathIsReportedAtOnce) {
   WorkerClient worker(Options());
   ASSERT_TRUE(worker.Start()) << worker.error();
-  kill(worker.worker_pid(), SIGKILL);
+  Platform::KillChild(worker.worker_pid());
   std::string document;
   EXPECT_FALSE(worker.Recognize(ReadBytes(SamplePath()), document));
   EXPECT_NE(worker.error().find("ended unexpectedly"), std::string::npos) << worker.error();

@@ -1,28 +1,44 @@
 #include "worker_harness.h"
 
-#include <stdio.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/message_queue.h"
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+#endif
+
 #include "platform/process.h"
 
 namespace Ketrun::Testing {
 
-std::string WorkerPath() { return std::string(KETRUN_BIN_DIR) + "/ketrun-worker"; }
-std::string CliPath() { return std::string(KETRUN_BIN_DIR) + "/ketrun-ocr"; }
-std::string SamplePath() { return std::string(KETRUN_SOURCE_DIR) + "/samples/sample.png"; }
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kExeSuffix = ".exe";
+#else
+constexpr const char* kExeSuffix = "";
+#endif
+
+}  // namespace
+
+std::string WorkerPath() {
+  return NativePath(std::string(KETRUN_BIN_DIR) + "/ketrun-worker" + kExeSuffix);
+}
+std::string CliPath() { return NativePath(std::string(KETRUN_BIN_DIR) + "/ketrun-ocr" + kExeSuffix); }
+std::string SamplePath() {
+  return NativePath(std::string(KETRUN_SOURCE_DIR) + "/samples/sample.png");
+}
 
 std::vector<std::string> TestModelFlags() {
   const std::string models = std::string(KETRUN_SOURCE_DIR) + "/tests/data/models";
-  return {"--det_model_dir=" + models + "/det", "--rec_model_dir=" + models + "/rec",
-          "--cls_model_dir=" + models + "/cls", "--char_list_file=" + models + "/keys.txt",
-          "--cpu_threads=1"};
+  return {"--det_model_dir=" + NativePath(models + "/det"),
+          "--rec_model_dir=" + NativePath(models + "/rec"),
+          "--cls_model_dir=" + NativePath(models + "/cls"),
+          "--char_list_file=" + NativePath(models + "/keys.txt"), "--cpu_threads=1"};
 }
 
 std::vector<unsigned char> BlankPng() {
@@ -54,14 +70,34 @@ std::vector<unsigned char> ManyLinePng(int lines) {
   return png;
 }
 
+bool ThreadBelongsTo(int32_t tid, int32_t pid) {
+#ifdef _WIN32
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  bool found = false;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32ThreadID == static_cast<DWORD>(tid)) {
+      found = entry.th32OwnerProcessID == static_cast<DWORD>(pid);
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  return found;
+#else
+  return tid == pid;
+#endif
+}
+
 WorkerOptions Options(std::vector<std::string> flags, uint32_t buffer_size) {
   WorkerOptions options;
   options.worker_path = WorkerPath();
   options.worker_flags = TestModelFlags();
   options.worker_flags.insert(options.worker_flags.end(), flags.begin(), flags.end());
   options.buffer_size = buffer_size;
-  options.start_timeout_ms = 5000;
-  options.request_timeout_ms = 10000;
+  options.start_timeout_ms = kStartTimeoutMs;
+  options.request_timeout_ms = kRequestTimeoutMs;
   return options;
 }
 

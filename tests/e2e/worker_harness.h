@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,24 @@
 
 namespace Ketrun::Testing {
 
+#ifdef _WIN32
+// Under wine a worker takes longer to start and to read.
+constexpr int kStartTimeoutMs = 10000;
+constexpr int kRequestTimeoutMs = 60000;
+#else
+constexpr int kStartTimeoutMs = 5000;
+constexpr int kRequestTimeoutMs = 10000;
+#endif
+
+// The built programs and the sample, as paths this system takes.
 std::string WorkerPath();
 std::string CliPath();
 std::string SamplePath();
+
+// True when thread `tid` is the main thread of process `pid`. (Linux: a
+// process's main thread has its pid as id; Windows: `tid` is a thread of
+// `pid`, which is as much as the system tells.)
+bool ThreadBelongsTo(int32_t tid, int32_t pid);
 
 // Client options for the worker under test, running the tiny test models of
 // tests/data/models, with `flags` passed through after them.
