@@ -42,8 +42,9 @@ bool MessageSendersVerified();
 // A hold on the calling thread's queue. Move-only, and tied to the thread
 // that opened it: destroy it on that thread (destroyed on another, it lets go
 // of nothing). A thread's holds share its one queue. On Linux the queue is
-// closed, and its name freed, when the last hold goes (and at the thread's
-// end): posts to the thread fail from then on, until a queue is made again.
+// closed, with its timers, and its name freed when the last hold goes (and at
+// the thread's end): posts to the thread fail from then on, until a queue is
+// made again.
 // Windows keeps a thread's queue until the thread ends; letting go of the
 // last hold changes nothing there. An empty hold (default-made, moved from,
 // or a failed open) holds nothing.
