@@ -55,9 +55,13 @@ TEST_F(RequestsTest, OnlyTheLow32BitsOfWParamCount) {
 }
 
 TEST_F(RequestsTest, OtherMessageNumbersGetNoReplyAndChangeNothing) {
-  for (uint32_t number : {0u, 2024u, 2026u, 2045u, 2046u, 0x0113u, 0x0012u}) {
-    ASSERT_TRUE(worker_.Post(number, 0));
-  }
+  // (0x0012 is WM_QUIT on Windows, which ends the worker's loop there: see
+  // win32/quit_test.cpp.)
+  std::vector<uint32_t> numbers = {0u, 2024u, 2026u, 2045u, 2046u, 0x0113u};
+#ifndef _WIN32
+  numbers.push_back(0x0012u);
+#endif
+  for (uint32_t number : numbers) ASSERT_TRUE(worker_.Post(number, 0));
   // A timer message that names no timer of the worker's.
   ASSERT_TRUE(Platform::PostThreadMessage(worker_.worker_thread_id(), 0x0113, 77, 5));
   EXPECT_EQ(worker_.Await(OcrResultMessage, 500).kind, WorkerReply::Kind::kTimeout);

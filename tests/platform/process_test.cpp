@@ -69,7 +69,10 @@ TEST(Process, WaitForChildTimesOutAndKillEnds) {
 }
 
 TEST(Process, ChildsOutputAndWorkingDirectoryAreTheHostsChoice) {
-  const std::filesystem::path directory = std::filesystem::temp_directory_path();
+  // Canonical, as a process names its working directory (and wine's
+  // filesystem::equivalent tells no two directories apart).
+  const std::filesystem::path directory =
+      std::filesystem::canonical(std::filesystem::temp_directory_path());
   FILE* capture = std::tmpfile();
   ASSERT_NE(capture, nullptr);
 #ifdef _WIN32
@@ -85,7 +88,7 @@ TEST(Process, ChildsOutputAndWorkingDirectoryAreTheHostsChoice) {
   const size_t length = std::fread(printed, 1, sizeof(printed) - 1, capture);
   std::fclose(capture);
   ASSERT_GT(length, 0u);
-  EXPECT_TRUE(std::filesystem::equivalent(std::string(printed, length), directory)) << printed;
+  EXPECT_EQ(std::filesystem::path(std::string(printed, length)), directory);
 
   const std::string missing = (directory / "ketrun-no-such-directory").string();
   EXPECT_EQ(SpawnProcess(ChildPath(), {"cwd"}, -1, nullptr, missing), -1);
