@@ -3,7 +3,8 @@
 #include <gflags/gflags.h>
 
 // Every flag of the worker: its only configuration, set once when the command
-// line is parsed.
+// line is parsed. Only main reads them, once, into the settings it hands down
+// (settings_from_flags.h).
 DECLARE_bool(use_gpu);
 DECLARE_int32(gpu_id);
 DECLARE_int32(gpu_mem);
@@ -33,8 +34,3 @@ DECLARE_int32(host_thread_id);
 DECLARE_string(shared_buffer_name);
 DECLARE_int32(shared_buffer_size);
 DECLARE_int32(max_image_pixels);
-
-namespace Ketrun {
-// 64 megapixels (2^26): an 8192 x 8192 image.
-constexpr int32_t kDefaultMaxImagePixels = 1 << 26;
-}  // namespace Ketrun
