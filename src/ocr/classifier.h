@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "inference/inference_api.h"
+#include "ocr/ocr_settings.h"
 #include "preprocess/cls_resize_img.h"
 #include "preprocess/normalize.h"
 #include "preprocess/permute.h"
@@ -19,6 +20,11 @@ class Classifier {
   Classifier(const std::string& model_dir, bool use_gpu, int gpu_id, int gpu_mem, int cpu_threads,
              bool enable_mkldnn, double cls_thresh, bool use_tensorrt,
              const std::string& precision);
+
+  // The classifier of cls_model_dir with cls_thresh and the device settings
+  // of `settings`. Throws paddle_infer::InferenceError when the model cannot
+  // be loaded.
+  static std::shared_ptr<Classifier> FromSettings(const OcrSettings& settings);
 
   // A copy of `image`, turned by 180 degrees when the model is surer than
   // cls_thresh that the line is upside down. An empty image comes back as is.
@@ -38,9 +44,9 @@ class Classifier {
   bool use_gpu = false;
   int gpu_id = 0;
   int gpu_mem = 4000;
-  int cpu_threads = 4;
-  bool enable_mkldnn = false;
-  double cls_thresh = 0.5;
+  int cpu_threads;
+  bool enable_mkldnn;
+  double cls_thresh;
   std::vector<float> norm_mean = {0.5f, 0.5f, 0.5f};
   std::vector<float> norm_scale = {2.0f, 2.0f, 2.0f};
   bool scale_to_unit = true;

@@ -24,6 +24,12 @@ CRNNRecognizer::CRNNRecognizer(const std::string& model_dir, bool use_gpu_, int 
   LoadPredictor(model_dir);
 }
 
+std::shared_ptr<CRNNRecognizer> CRNNRecognizer::FromSettings(const OcrSettings& s) {
+  return std::make_shared<CRNNRecognizer>(s.rec_model_dir, s.use_gpu, s.gpu_id, s.gpu_mem,
+                                          s.cpu_threads, s.enable_mkldnn, s.char_list_file,
+                                          s.use_tensorrt, s.precision);
+}
+
 void CRNNRecognizer::LoadPredictor(const std::string& model_dir) {
   const int threads = SplitLineThreads(cpu_threads).threads_per_lane;
   PredictorSettings settings{use_gpu, gpu_id, gpu_mem, threads, enable_mkldnn, use_tensorrt,

@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "inference/inference_api.h"
+#include "ocr/ocr_settings.h"
 #include "preprocess/crnn_resize_img.h"
 #include "preprocess/normalize.h"
 #include "preprocess/permute.h"
@@ -20,6 +21,12 @@ class CRNNRecognizer {
   CRNNRecognizer(const std::string& model_dir, bool use_gpu, int gpu_id, int gpu_mem,
                  int cpu_threads, bool enable_mkldnn, const std::string& label_path,
                  bool use_tensorrt, const std::string& precision);
+
+  // The recogniser of rec_model_dir and char_list_file with the device
+  // settings of `settings`. Ends the process when the dictionary cannot be
+  // opened; throws paddle_infer::InferenceError when the model cannot be
+  // loaded.
+  static std::shared_ptr<CRNNRecognizer> FromSettings(const OcrSettings& settings);
 
   // Appends exactly one string, the text of `image` (possibly empty), to `texts`.
   void Recognize(const cv::Mat& image, std::vector<std::string>& texts);
@@ -38,8 +45,8 @@ class CRNNRecognizer {
   bool use_gpu = false;
   int gpu_id = 0;
   int gpu_mem = 4000;
-  int cpu_threads = 4;
-  bool enable_mkldnn = false;
+  int cpu_threads;
+  bool enable_mkldnn;
   // Class index to string: "#" (the blank), the dictionary's entries, " ".
   std::vector<std::string> char_list;
   std::vector<float> norm_mean = {0.5f, 0.5f, 0.5f};

@@ -29,6 +29,14 @@ DBDetector::DBDetector(const std::string& model_dir, bool use_gpu_, int gpu_id_,
   LoadPredictor(model_dir);
 }
 
+std::shared_ptr<DBDetector> DBDetector::FromSettings(const OcrSettings& s) {
+  return std::make_shared<DBDetector>(s.det_model_dir, s.use_gpu, s.gpu_id, s.gpu_mem,
+                                      s.cpu_threads, s.enable_mkldnn, s.max_side_len,
+                                      s.det_db_thresh, s.det_db_box_thresh, s.det_db_unclip_ratio,
+                                      s.use_polygon_score, s.visualize, s.use_tensorrt,
+                                      s.precision);
+}
+
 void DBDetector::LoadPredictor(const std::string& model_dir) {
   PredictorSettings settings{use_gpu,      gpu_id,    gpu_mem,  cpu_threads, enable_mkldnn,
                              use_tensorrt, precision, max_side_len};

@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "inference/inference_api.h"
+#include "ocr/ocr_settings.h"
 #include "postprocess/text_box_extractor.h"
 #include "preprocess/normalize.h"
 #include "preprocess/permute.h"
@@ -23,6 +24,11 @@ class DBDetector {
              bool enable_mkldnn, int max_side_len, double det_db_thresh, double det_db_box_thresh,
              double det_db_unclip_ratio, bool use_polygon_score, bool visualize, bool use_tensorrt,
              const std::string& precision);
+
+  // The detector of det_model_dir with the detection and device settings of
+  // `settings`. Throws paddle_infer::InferenceError when the model cannot be
+  // loaded.
+  static std::shared_ptr<DBDetector> FromSettings(const OcrSettings& settings);
 
   // Replaces the contents of `boxes` with the text boxes found in `image`.
   void Detect(const cv::Mat& image, std::vector<TextBox>& boxes);

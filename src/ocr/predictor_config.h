@@ -10,13 +10,13 @@ namespace Ketrun {
 // The three models differ in a few configuration details.
 enum class ModelKind { kDetector, kClassifier, kRecognizer };
 
-// The device settings every model wrapper copies from the flags.
+// The device settings of one model, as its wrapper holds them.
 struct PredictorSettings {
   bool use_gpu = false;
   int gpu_id = 0;
   int gpu_mem = 4000;
-  int cpu_threads = 4;
-  bool enable_mkldnn = false;
+  int cpu_threads = 2;
+  bool enable_mkldnn = true;
   bool use_tensorrt = false;
   std::string precision = "fp32";
   int max_side_len = 0;  // the detector's largest input side

@@ -45,5 +45,19 @@ TEST(Classifier, TurnsWhenTheModelIsSureEnough) {
   }
 }
 
+TEST(Classifier, FromSettingsHandsEverySettingToItsMember) {
+  const OcrSettings s = Testing::DistinctSettings();
+  const std::shared_ptr<Classifier> classifier = Classifier::FromSettings(s);
+  ASSERT_NE(classifier->predictor, nullptr);
+  EXPECT_EQ(classifier->use_gpu, s.use_gpu);
+  EXPECT_EQ(classifier->gpu_id, s.gpu_id);
+  EXPECT_EQ(classifier->gpu_mem, s.gpu_mem);
+  EXPECT_EQ(classifier->cpu_threads, s.cpu_threads);
+  EXPECT_EQ(classifier->enable_mkldnn, s.enable_mkldnn);
+  EXPECT_EQ(classifier->cls_thresh, s.cls_thresh);
+  EXPECT_EQ(classifier->use_tensorrt, s.use_tensorrt);
+  EXPECT_EQ(classifier->precision, s.precision);
+}
+
 }  // namespace
 }  // namespace Ketrun

@@ -92,6 +92,25 @@ TEST(Detector, BlankImageGivesNoBoxes) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST(Detector, FromSettingsHandsEverySettingToItsMember) {
+  const OcrSettings s = Testing::DistinctSettings();
+  const std::shared_ptr<DBDetector> detector = DBDetector::FromSettings(s);
+  ASSERT_NE(detector->predictor, nullptr);
+  EXPECT_EQ(detector->use_gpu, s.use_gpu);
+  EXPECT_EQ(detector->gpu_id, s.gpu_id);
+  EXPECT_EQ(detector->gpu_mem, s.gpu_mem);
+  EXPECT_EQ(detector->cpu_threads, s.cpu_threads);
+  EXPECT_EQ(detector->enable_mkldnn, s.enable_mkldnn);
+  EXPECT_EQ(detector->max_side_len, s.max_side_len);
+  EXPECT_EQ(detector->det_db_thresh, s.det_db_thresh);
+  EXPECT_EQ(detector->det_db_box_thresh, s.det_db_box_thresh);
+  EXPECT_EQ(detector->det_db_unclip_ratio, s.det_db_unclip_ratio);
+  EXPECT_EQ(detector->use_polygon_score, s.use_polygon_score);
+  EXPECT_EQ(detector->visualize, s.visualize);
+  EXPECT_EQ(detector->use_tensorrt, s.use_tensorrt);
+  EXPECT_EQ(detector->precision, s.precision);
+}
+
 TEST(Detector, OutputWithoutAMapGivesNoBoxes) {
   // The test classifier's output is 1 x 2: no H x W map in it.
   DBDetector detector(Testing::ModelDir("cls"), false, 0, 4000, 1, true, 4096, 0.3, 0.5, 1.6, false,

@@ -70,6 +70,20 @@ TEST_F(RecognizerTest, ReadsTheLineAndAppendsExactlyOneText) {
   EXPECT_EQ(texts, (std::vector<std::string>{"earlier", "R GB", "", "", ""}));
 }
 
+TEST(Recognizer, FromSettingsHandsEverySettingToItsMember) {
+  const OcrSettings s = Testing::DistinctSettings();
+  const std::shared_ptr<CRNNRecognizer> recognizer = CRNNRecognizer::FromSettings(s);
+  ASSERT_NE(recognizer->predictor, nullptr);
+  EXPECT_EQ(recognizer->use_gpu, s.use_gpu);
+  EXPECT_EQ(recognizer->gpu_id, s.gpu_id);
+  EXPECT_EQ(recognizer->gpu_mem, s.gpu_mem);
+  EXPECT_EQ(recognizer->cpu_threads, s.cpu_threads);
+  EXPECT_EQ(recognizer->enable_mkldnn, s.enable_mkldnn);
+  EXPECT_EQ(recognizer->char_list, (std::vector<std::string>{"#", "R", "G", "B", " "}));
+  EXPECT_EQ(recognizer->use_tensorrt, s.use_tensorrt);
+  EXPECT_EQ(recognizer->precision, s.precision);
+}
+
 TEST(Recognizer, MissingDictionaryEndsTheProcess) {
   // The runtime keeps threads of its own: a forked child that only exits
   // could wait on them for ever, so the child starts afresh.
