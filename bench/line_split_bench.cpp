@@ -23,7 +23,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "main/flags.h"
+#include "main/settings_from_flags.h"
 #include "ocr/db_detector.h"
 #include "ocr/line_reader.h"
 #include "ocr/predictor_config.h"
@@ -49,14 +49,29 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// The model directories and the detection settings of the worker flags, on
+// the CPU without MKL-DNN.
+Ketrun::OcrSettings CpuSettings() {
+  Ketrun::OcrSettings settings = Ketrun::OcrSettingsFromFlags();
+  settings.use_gpu = false;
+  settings.enable_mkldnn = false;
+  settings.use_tensorrt = false;
+  settings.precision = "fp32";
+  settings.visualize = false;
+  return settings;
+}
+
 // A recogniser whose predictor computes on `threads` threads.
-std::shared_ptr<Ketrun::CRNNRecognizer> Recognizer(int threads) {
-  auto recognizer = std::make_shared<Ketrun::CRNNRecognizer>(
-      FLAGS_rec_model_dir, false, 0, 4000, 1, false, FLAGS_char_list_file, false, "fp32");
-  Ketrun::PredictorSettings settings;
-  settings.cpu_threads = threads;
+std::shared_ptr<Ketrun::CRNNRecognizer> Recognizer(const Ketrun::OcrSettings& settings,
+                                                   int threads) {
+  Ketrun::OcrSettings one = settings;
+  one.cpu_threads = 1;
+  auto recognizer = Ketrun::CRNNRecognizer::FromSettings(one);
+  const Ketrun::PredictorSettings device{one.use_gpu,       one.gpu_id,       one.gpu_mem,
+                                         threads,           one.enable_mkldnn, one.use_tensorrt,
+                                         one.precision};
   recognizer->predictor =
-      Ketrun::CreateModelPredictor(Ketrun::ModelKind::kRecognizer, FLAGS_rec_model_dir, settings);
+      Ketrun::CreateModelPredictor(Ketrun::ModelKind::kRecognizer, one.rec_model_dir, device);
   return recognizer;
 }
 
@@ -74,27 +89,27 @@ double TimePages(Ketrun::LineReader& reader, const std::vector<Page>& pages,
 
 int main(int argc, char** argv) {
   gflags::ParseCommandLineFlags(&argc, &argv, true);
+  const Ketrun::OcrSettings settings = CpuSettings();
   std::vector<fs::path> paths;
   for (const auto& e : fs::directory_iterator(FLAGS_images)) paths.push_back(e.path());
   std::sort(paths.begin(), paths.end());
   if (static_cast<int>(paths.size()) > FLAGS_limit) paths.resize(FLAGS_limit);
 
-  Ketrun::DBDetector detector(FLAGS_det_model_dir, false, 0, 4000, 4, false, FLAGS_max_side_len,
-                              FLAGS_det_db_thresh, FLAGS_det_db_box_thresh,
-                              FLAGS_det_db_unclip_ratio, FLAGS_use_polygon_score, false, false,
-                              "fp32");
+  Ketrun::OcrSettings detection = settings;
+  detection.cpu_threads = 4;
+  const std::shared_ptr<Ketrun::DBDetector> detector = Ketrun::DBDetector::FromSettings(detection);
   std::vector<Page> pages;
   size_t lines = 0;
   for (const auto& p : paths) {
     Page page{cv::imread(p.string(), cv::IMREAD_COLOR), {}};
     if (page.image.empty()) continue;
-    detector.Detect(page.image, page.boxes);
+    detector->Detect(page.image, page.boxes);
     Ketrun::SortTextBoxes(page.boxes);
     lines += page.boxes.size();
     pages.push_back(std::move(page));
   }
   std::cout << paths.size() << " images, " << lines << " lines, runtime "
-            << paddle_infer::RuntimeName() << ", model " << FLAGS_rec_model_dir << "\n";
+            << paddle_infer::RuntimeName() << ", model " << settings.rec_model_dir << "\n";
 
   // The readers, one per split.
   struct Split {
@@ -112,8 +127,9 @@ int main(int argc, char** argv) {
       std::cerr << "ketrun-line-split: bad split '" << item << "' (LANESxTHREADS)\n";
       return 2;
     }
-    splits.push_back({item, std::make_shared<Ketrun::LineReader>(nullptr, Recognizer(threads), lanes),
-                      {}});
+    splits.push_back(
+        {item, std::make_shared<Ketrun::LineReader>(nullptr, Recognizer(settings, threads), lanes),
+         {}});
   }
   if (splits.empty()) return 2;
 

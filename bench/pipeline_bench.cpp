@@ -31,7 +31,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "client/worker_client.h"
-#include "main/flags.h"
+#include "main/settings_from_flags.h"
 #include "ocr/classifier.h"
 #include "ocr/crnn_recognizer.h"
 #include "ocr/db_detector.h"
@@ -172,22 +172,16 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Part 2: the stages, in this process.
-  Ketrun::DBDetector detector(FLAGS_det_model_dir, FLAGS_use_gpu, FLAGS_gpu_id, FLAGS_gpu_mem,
-                              FLAGS_cpu_threads, FLAGS_enable_mkldnn, FLAGS_max_side_len,
-                              FLAGS_det_db_thresh, FLAGS_det_db_box_thresh,
-                              FLAGS_det_db_unclip_ratio, FLAGS_use_polygon_score, false,
-                              FLAGS_use_tensorrt, FLAGS_precision);
+  // Part 2: the stages, in this process, made from the worker flags as the
+  // worker makes its engine (the drawing of the detections left out).
+  Ketrun::OcrSettings settings = Ketrun::OcrSettingsFromFlags();
+  settings.visualize = false;
+  const std::shared_ptr<Ketrun::DBDetector> detector = Ketrun::DBDetector::FromSettings(settings);
   std::shared_ptr<Ketrun::Classifier> classifier;
-  if (FLAGS_use_angle_cls) {
-    classifier = std::make_shared<Ketrun::Classifier>(
-        FLAGS_cls_model_dir, FLAGS_use_gpu, FLAGS_gpu_id, FLAGS_gpu_mem, FLAGS_cpu_threads,
-        FLAGS_enable_mkldnn, FLAGS_cls_thresh, FLAGS_use_tensorrt, FLAGS_precision);
-  }
-  auto recognizer = std::make_shared<Ketrun::CRNNRecognizer>(
-      FLAGS_rec_model_dir, FLAGS_use_gpu, FLAGS_gpu_id, FLAGS_gpu_mem, FLAGS_cpu_threads,
-      FLAGS_enable_mkldnn, FLAGS_char_list_file, FLAGS_use_tensorrt, FLAGS_precision);
-  Ketrun::LineReader reader(classifier, recognizer, Ketrun::SplitLineThreads(FLAGS_cpu_threads).lanes);
+  if (settings.use_angle_cls) classifier = Ketrun::Classifier::FromSettings(settings);
+  const auto recognizer = Ketrun::CRNNRecognizer::FromSettings(settings);
+  Ketrun::LineReader reader(classifier, recognizer,
+                            Ketrun::SplitLineThreads(settings.cpu_threads).lanes);
   std::vector<double> det_ms, read_ms, lines;
   std::ostringstream inputs;  // per image: detector rows, columns; recogniser widths
   for (int pass = 0; pass < FLAGS_repeat; ++pass) {
@@ -197,7 +191,7 @@ int main(int argc, char** argv) {
       std::vector<Ketrun::TextBox> boxes;
       std::vector<std::string> texts;
       auto t = Clock::now();
-      detector.Detect(image, boxes);
+      detector->Detect(image, boxes);
       Ketrun::SortTextBoxes(boxes);
       det_ms.push_back(Ms(Clock::now() - t));
       t = Clock::now();
@@ -208,7 +202,7 @@ int main(int argc, char** argv) {
       // The model input sizes, found the way the wrappers find them.
       cv::Mat resized;
       float ratio_h = 0.0f, ratio_w = 0.0f;
-      detector.resizer.Apply(image, resized, FLAGS_max_side_len, ratio_h, ratio_w);
+      detector->resizer.Apply(image, resized, settings.max_side_len, ratio_h, ratio_w);
       inputs << (inputs.tellp() > 0 ? ",\n    " : "    ") << "{\"det\": [" << resized.rows << ", "
              << resized.cols << "], \"rec_widths\": [";
       for (size_t i = 0; i < boxes.size(); ++i) {
@@ -223,7 +217,7 @@ int main(int argc, char** argv) {
   }
 
   std::ostringstream report;
-  report << "{\n  \"images\": " << images.size() << ",\n  \"cpu_threads\": " << FLAGS_cpu_threads
+  report << "{\n  \"images\": " << images.size() << ",\n  \"cpu_threads\": " << settings.cpu_threads
          << ",\n  \"runtime\": \"" << paddle_infer::RuntimeName() << "\",\n"
          << WorkerJson(own, "  ") << ",\n  \"median_detect_ms\": " << Median(det_ms)
          << ",\n  \"median_read_lines_ms\": " << Median(read_ms)
