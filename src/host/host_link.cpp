@@ -1,9 +1,9 @@
 #include "host/host_link.h"
 
 #include <cstring>
+#include <utility>
 
 #include "host/status_document.h"
-#include "main/flags.h"
 #include "platform/shared_memory.h"
 #include "protocol/messages.h"
 
@@ -16,33 +16,34 @@ constexpr uint32_t kHostCheckPeriodMs = 1500;
 HostLinkState state;
 
 void PostStatusCode(int64_t code) {
-  if (FLAGS_host_thread_id == 0) return;
-  Platform::PostThreadMessage(FLAGS_host_thread_id, OcrStatusMessage,
-                              static_cast<uint64_t>(static_cast<int64_t>(FLAGS_engine_kind)), code);
+  if (state.settings.host_thread_id == 0) return;
+  const auto engine_kind = static_cast<uint64_t>(static_cast<int64_t>(state.settings.engine_kind));
+  Platform::PostThreadMessage(state.settings.host_thread_id, OcrStatusMessage, engine_kind, code);
 }
 
 }  // namespace
 
 const HostLinkState& HostLink() { return state; }
 
-bool StartHostLink(RequestHandler handler) {
-  if (FLAGS_host_process_id == 0 || FLAGS_host_thread_id == 0) return false;
+bool StartHostLink(const HostLinkSettings& settings, RequestHandler handler) {
+  if (settings.host_process_id == 0 || settings.host_thread_id == 0) return false;
+  state.settings = settings;
 
-  state.host_process = Platform::OpenProcessForWait(FLAGS_host_process_id);
+  state.host_process = Platform::OpenProcessForWait(state.settings.host_process_id);
   if (!state.host_process) {
     PostStatusCode(kStatusHostProcessNotOpened);
     return false;
   }
 
-  state.mapping = Platform::OpenSharedMapping(FLAGS_shared_buffer_name);
+  state.mapping = Platform::OpenSharedMapping(state.settings.shared_buffer_name);
   if (!state.mapping) {
     PostStatusCode(kStatusMappingNotOpened);
     StopHostLink();
     return false;
   }
 
-  state.buffer_view =
-      Platform::MapSharedView(state.mapping, static_cast<size_t>(FLAGS_shared_buffer_size));
+  state.buffer_view = Platform::MapSharedView(
+      state.mapping, static_cast<size_t>(state.settings.shared_buffer_size));
   if (!state.buffer_view) {
     PostStatusCode(kStatusViewNotMapped);
     StopHostLink();
@@ -65,7 +66,7 @@ bool StartHostLink(RequestHandler handler) {
     return false;
   }
 
-  state.request_handler = handler;
+  state.request_handler = std::move(handler);
   PostStatus(true, kReadyMessage);
   return true;
 }
@@ -81,11 +82,12 @@ void StopHostLink() {
 }
 
 void PostStatus(bool ok, const std::string& message) {
-  if (FLAGS_host_thread_id == 0 || !state.buffer_view) return;
+  if (state.settings.host_thread_id == 0 || !state.buffer_view) return;
   const std::string document =
-      BuildStatusDocument(ok, message, FLAGS_engine_kind, Platform::CurrentProcessId(),
+      BuildStatusDocument(ok, message, state.settings.engine_kind, Platform::CurrentProcessId(),
                           Platform::CurrentThreadId());
-  if (!document.empty() && document.size() <= static_cast<size_t>(FLAGS_shared_buffer_size)) {
+  if (!document.empty() &&
+      document.size() <= static_cast<size_t>(state.settings.shared_buffer_size)) {
     std::memcpy(state.buffer_view.data(), document.data(), document.size());
     PostStatusCode(static_cast<int64_t>(document.size()));
   } else {

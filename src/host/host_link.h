@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/host_link_settings.h"
 #include "host/request_handler.h"
 #include "platform/message_queue.h"
 #include "platform/shared_memory.h"
@@ -11,6 +12,7 @@ namespace Ketrun {
 // What the host link holds while the worker is linked to its host; each
 // member empty when not held.
 struct HostLinkState {
+  HostLinkSettings settings;
   Platform::ProcessHandle host_process;
   Platform::SharedMapping mapping;
   Platform::SharedView buffer_view;
@@ -23,9 +25,9 @@ struct HostLinkState {
 const HostLinkState& HostLink();
 
 // Opens the host process, maps the shared buffer, starts the host-check timer,
-// stores `handler` and posts the ready status. False (after undoing what it
-// did) when the worker cannot be linked.
-bool StartHostLink(RequestHandler handler);
+// stores `settings` and `handler` and posts the ready status. False (after
+// undoing what it did) when the worker cannot be linked.
+bool StartHostLink(const HostLinkSettings& settings, RequestHandler handler);
 
 // Releases whatever StartHostLink acquired; safe in any state.
 void StopHostLink();

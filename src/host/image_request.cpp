@@ -7,16 +7,16 @@
 
 #include "host/host_link.h"
 #include "host/image_size.h"
-#include "main/flags.h"
 #include "ocr/ocr_pipeline.h"
 
 namespace Ketrun {
 
-bool HandleImageRequest(const unsigned char* buffer, uint32_t count,
-                        std::vector<TextBox>& boxes, std::vector<std::string>& texts) {
+bool HandleImageRequest(OcrEngine& engine, const HostLinkSettings& settings,
+                        const unsigned char* buffer, uint32_t count, std::vector<TextBox>& boxes,
+                        std::vector<std::string>& texts) {
   if (buffer == nullptr || count == 0) return false;
   // The buffer holds shared_buffer_size bytes; nothing beyond it is read.
-  if (count > static_cast<uint32_t>(FLAGS_shared_buffer_size)) return false;
+  if (count > static_cast<uint32_t>(settings.shared_buffer_size)) return false;
 
   // The view covers shared_buffer_size bytes, but reading a page past the
   // object's end would fault: the host may have shrunk it since.
@@ -40,14 +40,14 @@ bool HandleImageRequest(const unsigned char* buffer, uint32_t count,
     }
     return false;
   }
-  if (size.width * size.height > static_cast<uint64_t>(FLAGS_max_image_pixels)) {
+  if (size.width * size.height > static_cast<uint64_t>(settings.max_image_pixels)) {
     throw RequestRefused("Image too large: " + std::to_string(size.width) + " x " +
                          std::to_string(size.height) + " pixels, above the limit of " +
-                         std::to_string(FLAGS_max_image_pixels) + " pixels");
+                         std::to_string(settings.max_image_pixels) + " pixels");
   }
   const cv::Mat image = cv::imdecode(bytes, cv::IMREAD_COLOR);
   if (image.empty()) return false;
-  return RunOcr(image, boxes, texts);
+  return engine.RunOcr(image, boxes, texts);
 }
 
 }  // namespace Ketrun

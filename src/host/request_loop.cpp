@@ -11,12 +11,12 @@
 #include "host/host_link.h"
 #include "host/image_request.h"
 #include "host/result_document.h"
-#include "main/flags.h"
 #include "protocol/messages.h"
 
 namespace Ketrun {
 
-std::string ServeRequest(RequestHandler handler, const unsigned char* buffer, uint32_t count) {
+std::string ServeRequest(const RequestHandler& handler, const unsigned char* buffer,
+                         uint32_t count) {
   std::vector<TextBox> boxes;
   std::vector<std::string> texts;
   try {
@@ -39,24 +39,25 @@ namespace {
 
 void ReplyToHost(const std::string& document) {
   const HostLinkState& link = HostLink();
-  if (FLAGS_host_thread_id == 0 || !link.buffer_view) return;
+  const HostLinkSettings& settings = link.settings;
+  if (settings.host_thread_id == 0 || !link.buffer_view) return;
   int64_t length = kResultDocumentDidNotFit;
   // A buffer the host has shrunk below the document is not written: the
   // write would fault.
-  if (!document.empty() && document.size() <= static_cast<size_t>(FLAGS_shared_buffer_size) &&
+  if (!document.empty() && document.size() <= static_cast<size_t>(settings.shared_buffer_size) &&
       Platform::SharedMappingHolds(link.mapping, document.size())) {
     std::memcpy(link.buffer_view.data(), document.data(), document.size());
     length = static_cast<int64_t>(document.size());
   }
-  Platform::PostThreadMessage(FLAGS_host_thread_id, OcrResultMessage,
-                              static_cast<uint64_t>(static_cast<int64_t>(FLAGS_engine_kind)),
+  Platform::PostThreadMessage(settings.host_thread_id, OcrResultMessage,
+                              static_cast<uint64_t>(static_cast<int64_t>(settings.engine_kind)),
                               length);
 }
 
 // Messages that arrive through the queue from another process are taken only
 // from the host; anything else posted by a third process is dropped.
 bool FromHostOrSelf(const Platform::Message& message) {
-  return message.sender_pid == FLAGS_host_process_id ||
+  return message.sender_pid == HostLink().settings.host_process_id ||
          message.sender_pid == Platform::CurrentProcessId();
 }
 

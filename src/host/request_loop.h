@@ -15,6 +15,7 @@ void RunRequestLoop();
 // Serves one request with `handler` and returns its result document. An
 // exception raised inside the image library or the engine, and a request the
 // handler refuses, become an errorCode 3 document instead of ending the worker.
-std::string ServeRequest(RequestHandler handler, const unsigned char* buffer, uint32_t count);
+std::string ServeRequest(const RequestHandler& handler, const unsigned char* buffer,
+                         uint32_t count);
 
 }  // namespace Ketrun

@@ -45,7 +45,6 @@ class LineReader {
             std::vector<std::string>& texts);
 
   int lanes() const { return static_cast<int>(lanes_.size()); }
-  bool turns_lines() const { return lanes_.front().classifier != nullptr; }
 
  private:
   struct Lane {

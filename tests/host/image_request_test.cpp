@@ -3,7 +3,6 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "host/image_request.h"
-#include "main/flags.h"
 
 namespace Ketrun {
 namespace {
@@ -15,15 +14,25 @@ std::vector<unsigned char> EncodedImage() {
   return png;
 }
 
+OcrSettings TestModels() {
+  const std::string models = std::string(KETRUN_SOURCE_DIR) + "/tests/data/models";
+  OcrSettings settings;
+  settings.det_model_dir = models + "/det";
+  settings.rec_model_dir = models + "/rec";
+  settings.char_list_file = models + "/keys.txt";
+  return settings;
+}
+
 class HandleImageRequestTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FLAGS_shared_buffer_size = 4096;
-    const std::string models = std::string(KETRUN_SOURCE_DIR) + "/tests/data/models";
-    FLAGS_det_model_dir = models + "/det";
-    FLAGS_rec_model_dir = models + "/rec";
-    FLAGS_char_list_file = models + "/keys.txt";
+  void SetUp() override { link.shared_buffer_size = 4096; }
+
+  bool Handle(const unsigned char* buffer, uint32_t count) {
+    return HandleImageRequest(engine, link, buffer, count, boxes, texts);
   }
+
+  OcrEngine engine{TestModels()};
+  HostLinkSettings link;
   std::vector<TextBox> boxes;
   std::vector<std::string> texts;
 };
@@ -31,7 +40,7 @@ class HandleImageRequestTest : public ::testing::Test {
 TEST_F(HandleImageRequestTest, DecodesAnImageAndRunsThePipeline) {
   std::vector<unsigned char> buffer = EncodedImage();
   ASSERT_LT(buffer.size(), 4096u);
-  EXPECT_TRUE(HandleImageRequest(buffer.data(), static_cast<uint32_t>(buffer.size()), boxes, texts));
+  EXPECT_TRUE(Handle(buffer.data(), static_cast<uint32_t>(buffer.size())));
 }
 
 TEST_F(HandleImageRequestTest, RequestsWithoutAnImage) {
@@ -49,7 +58,7 @@ TEST_F(HandleImageRequestTest, RequestsWithoutAnImage) {
       {"a truncated image", png.data(), static_cast<uint32_t>(png.size() / 2)},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(HandleImageRequest(c.buffer, c.count, boxes, texts)) << c.what;
+    EXPECT_FALSE(Handle(c.buffer, c.count)) << c.what;
     EXPECT_TRUE(boxes.empty() && texts.empty()) << c.what;
   }
 }
@@ -58,11 +67,20 @@ TEST_F(HandleImageRequestTest, CountAboveTheBufferSizeReadsNothing) {
   // The image lies at the start of a buffer declared smaller than the count;
   // the handler must not look past the declared size, where nothing is mapped.
   std::vector<unsigned char> png = EncodedImage();
-  FLAGS_shared_buffer_size = static_cast<int32_t>(png.size()) - 1;
-  EXPECT_FALSE(HandleImageRequest(png.data(), static_cast<uint32_t>(png.size()), boxes, texts));
-  EXPECT_FALSE(HandleImageRequest(png.data(), 0xFFFFFFFFu, boxes, texts));
-  FLAGS_shared_buffer_size = static_cast<int32_t>(png.size());
-  EXPECT_TRUE(HandleImageRequest(png.data(), static_cast<uint32_t>(png.size()), boxes, texts));
+  link.shared_buffer_size = static_cast<int32_t>(png.size()) - 1;
+  EXPECT_FALSE(Handle(png.data(), static_cast<uint32_t>(png.size())));
+  EXPECT_FALSE(Handle(png.data(), 0xFFFFFFFFu));
+  link.shared_buffer_size = static_cast<int32_t>(png.size());
+  EXPECT_TRUE(Handle(png.data(), static_cast<uint32_t>(png.size())));
+}
+
+TEST_F(HandleImageRequestTest, ImagesAboveMaxImagePixelsAreRefused) {
+  std::vector<unsigned char> png = EncodedImage();  // 60 x 40
+  const auto count = static_cast<uint32_t>(png.size());
+  link.max_image_pixels = 60 * 40 - 1;
+  EXPECT_THROW(Handle(png.data(), count), RequestRefused);
+  link.max_image_pixels = 60 * 40;
+  EXPECT_TRUE(Handle(png.data(), count));
 }
 
 }  // namespace

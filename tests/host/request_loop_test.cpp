@@ -12,7 +12,6 @@
 #include "host/host_link.h"
 #include "host/request_loop.h"
 #include "host/result_document.h"
-#include "main/flags.h"
 #include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
@@ -60,17 +59,18 @@ class RequestLoopTest : public ::testing::Test {
     ASSERT_TRUE(mapping_);
     view_ = Platform::MapSharedView(mapping_, kBufferSize);
     ASSERT_TRUE(view_);
-    FLAGS_host_process_id = Platform::CurrentProcessId();
-    FLAGS_host_thread_id = Platform::CurrentThreadId();
-    FLAGS_shared_buffer_name = name_;
-    FLAGS_shared_buffer_size = kBufferSize;
-    FLAGS_engine_kind = 7;
+    HostLinkSettings settings;
+    settings.host_process_id = Platform::CurrentProcessId();
+    settings.host_thread_id = Platform::CurrentThreadId();
+    settings.shared_buffer_name = name_;
+    settings.shared_buffer_size = kBufferSize;
+    settings.engine_kind = 7;
     seen_counts.clear();
 
     std::atomic<int32_t> loop_tid{0};
-    loop_ = std::thread([&loop_tid] {
+    loop_ = std::thread([&loop_tid, settings] {
       loop_tid = Platform::CurrentThreadId();
-      if (StartHostLink(RecordingHandler)) RunRequestLoop();
+      if (StartHostLink(settings, RecordingHandler)) RunRequestLoop();
     });
     const Platform::Message status = Expect(OcrStatusMessage);
     EXPECT_GT(status.lparam, 0);
@@ -84,7 +84,6 @@ class RequestLoopTest : public ::testing::Test {
       loop_.join();
     }
     Platform::RemoveSharedMappingName(name_);
-    FLAGS_engine_kind = 0;
   }
 
   // The next message of `number`, failing the test if none comes.
