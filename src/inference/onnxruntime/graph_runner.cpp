@@ -62,6 +62,11 @@ std::shared_ptr<GraphRunner> GraphRunner::Load(const std::vector<unsigned char>&
     options.SetIntraOpNumThreads(cpu_threads > 0 ? cpu_threads : 0);
     options.SetInterOpNumThreads(1);
     options.SetExecutionMode(ORT_SEQUENTIAL);
+    // No memory patterns: the runtime would keep one allocation plan and its
+    // block per input shape it meets, and the recogniser meets a new width on
+    // almost every line; the worker grew for its first thousand requests and
+    // peaked 60 MB higher on a 1920x1080 screenshot, for no measurable speed.
+    options.DisableMemPattern();
     options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
     // The pool's threads sleep when a run ends instead of spinning for the
     // next: the detector's would otherwise take cores from the line lanes
