@@ -1,7 +1,9 @@
-# Copies <SRC>/det, <SRC>/cls, <SRC>/rec, <SRC>/rec_cjk and <SRC>/VERSION into <DST>/models/,
-# and the dictionaries <SRC>/ketrun_keys_v1.txt and <SRC>/rec_cjk/ketrun_keys_cjk_v1.txt into
-# <DST>/, for whatever of them exists.
-foreach(model det cls rec rec_cjk)
+# Copies the models MODELS (comma-separated folders of <SRC>) and <SRC>/VERSION
+# into <DST>/models/, and the dictionaries DICTIONARIES (comma-separated paths
+# under <SRC>) into <DST>/, for whatever of them exists.
+string(REPLACE "," ";" MODELS "${MODELS}")
+string(REPLACE "," ";" DICTIONARIES "${DICTIONARIES}")
+foreach(model ${MODELS})
   if(IS_DIRECTORY ${SRC}/${model})
     file(COPY ${SRC}/${model} DESTINATION ${DST}/models)
   endif()
@@ -11,7 +13,7 @@ if(EXISTS ${SRC}/VERSION)
 else()
   file(REMOVE ${DST}/models/VERSION)
 endif()
-foreach(keys ketrun_keys_v1.txt rec_cjk/ketrun_keys_cjk_v1.txt)
+foreach(keys ${DICTIONARIES})
   if(EXISTS ${SRC}/${keys})
     file(COPY ${SRC}/${keys} DESTINATION ${DST})
   endif()
