@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer (the first report fails the run) in build-san/,
 # the whole test suite run on it, then each fuzz target for FUZZ_SECONDS
 # (default 60) from its committed seed corpus (scripts/fuzz.sh).
-# JOBS (default: nproc) sets the parallel jobs.
+# JOBS (default: nproc) sets the parallel jobs; KETRUN_WERROR=ON makes warnings
+# errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -27,7 +28,8 @@ start=$SECONDS
 # calls into it and everything of ours are).
 ort_prefix=$(scripts/provision-onnxruntime.sh | tail -n 1)
 CC=clang CXX=clang++ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKETRUN_SANITIZE=ON -DKETRUN_FUZZ=ON -DKETRUN_BUILD_BENCH=OFF \
+  -DKETRUN_SANITIZE=address,undefined -DKETRUN_FUZZ=ON -DKETRUN_BUILD_BENCH=OFF \
+  ${KETRUN_WERROR:+-DKETRUN_WERROR="$KETRUN_WERROR"} \
   -DKETRUN_INFERENCE=onnxruntime -DKETRUN_ONNXRUNTIME_ROOT="$ort_prefix" >/dev/null
 cmake --build build-san -j"$jobs"
 echo "sanitize-test: build: $((SECONDS - start)) s"

@@ -24,10 +24,12 @@ fi
 # build/ runs the models on ONNX Runtime (fetched and cached outside the
 # checkout by provision-onnxruntime.sh); build-opencv/ on OpenCV's DNN module,
 # the other backend, which the tests and the benches also cover.
+# KETRUN_WERROR=ON (as CI sets it) makes warnings errors; unset, the builds
+# keep what they were configured with.
 ort_prefix=$(scripts/provision-onnxruntime.sh | tail -n 1)
-cmake -S . -B build -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Release}" \
+options=(-DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Release}" ${KETRUN_WERROR:+-DKETRUN_WERROR="$KETRUN_WERROR"})
+cmake -S . -B build "${options[@]}" \
       -DKETRUN_INFERENCE=onnxruntime -DKETRUN_ONNXRUNTIME_ROOT="$ort_prefix" >/dev/null
 echo "Configured build/ (ONNX Runtime)"
-cmake -S . -B build-opencv -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Release}" \
-      -DKETRUN_INFERENCE=opencv >/dev/null
+cmake -S . -B build-opencv "${options[@]}" -DKETRUN_INFERENCE=opencv >/dev/null
 echo "Configured build-opencv/ (OpenCV DNN)"

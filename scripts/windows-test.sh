@@ -6,7 +6,8 @@
 #  3. the cross build in $WIN_BUILD_DIR (default build-win), checked for its
 #     imports (system DLLs only) and the worker's subsystem,
 #  4. every test of the cross build through wine.
-# JOBS (default: nproc) sets the parallel jobs.
+# JOBS (default: nproc) sets the parallel jobs; KETRUN_WERROR=ON makes warnings
+# errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -39,7 +40,7 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
   -DKETRUN_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DKETRUN_BUILD_BENCH=OFF \
-  -DKETRUN_REFERENCE_DIR="$reference" >/dev/null
+  -DKETRUN_REFERENCE_DIR="$reference" ${KETRUN_WERROR:+-DKETRUN_WERROR="$KETRUN_WERROR"} >/dev/null
 cmake --build "$build" -j"$jobs"
 
 # Fully static: nothing but the system's DLLs; the worker has no console.
