@@ -211,6 +211,31 @@ class Text {
     ++at_;
     return true;
   }
+  // A PFM header's number as the image library reads it: the whole token up
+  // to the next white space, converted as atoi does (a leading sign, then
+  // digits up to the first other character), so that "1;2" is 1 and not 1
+  // followed by 2. False for a token with no digits, a negative value, or a
+  // token cut off by the end of the bytes.
+  bool Token(uint64_t& value) {
+    Skip(false);
+    const std::size_t start = at_;
+    while (b_.Has(at_, 1) && !std::isspace(b_.At(at_))) {
+      if (at_ - start >= kLongestToken) return false;
+      ++at_;
+    }
+    if (!b_.Has(at_, 1)) return false;
+    std::size_t i = start;
+    bool negative = false;
+    if (i < at_ && (b_.At(i) == '+' || b_.At(i) == '-')) negative = b_.At(i++) == '-';
+    int digits = 0;
+    value = 0;
+    for (; i < at_ && std::isdigit(b_.At(i)) && digits < 12; ++i, ++digits) {
+      value = value * 10 + static_cast<uint64_t>(b_.At(i) - '0');
+    }
+    if (digits == 0 || digits >= 12 || (negative && value != 0)) return false;
+    ++at_;
+    return true;
+  }
   // The next line, without its line feed; false at the end of the bytes.
   bool Line(std::string& line, std::size_t longest) {
     line.clear();
@@ -224,6 +249,7 @@ class Text {
   }
 
  private:
+  static constexpr std::size_t kLongestToken = 64;
   const Bytes& b_;
   std::size_t at_;
 };
@@ -232,9 +258,13 @@ bool Netpbm(const Bytes& b, ImageSize& size) {
   if (!b.Has(0, 3) || b.At(0) != 'P' || !std::isspace(b.At(2))) return false;
   const unsigned char kind = b.At(1);
   uint64_t width = 0, height = 0;
-  if ((kind >= '1' && kind <= '6') || kind == 'F' || kind == 'f') {
+  if (kind >= '1' && kind <= '6') {
     Text text(b, 2);
     return text.Number(width) && text.Number(height) && Set(size, width, height);
+  }
+  if (kind == 'F' || kind == 'f') {
+    Text text(b, 2);
+    return text.Token(width) && text.Token(height) && Set(size, width, height);
   }
   if (kind != '7') return false;
   // PAM: lines of "KEY value" up to ENDHDR.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -67,6 +69,45 @@ TEST(ReadImageSize, JpegWithBytesBetweenSegments) {
   ASSERT_TRUE(ReadImageSize(jpeg.data(), jpeg.size(), size));
   EXPECT_EQ(size.width, 77u);
   EXPECT_EQ(size.height, 69u);
+}
+
+// PFM header numbers end at white space only (the decoder converts each
+// token as atoi does): wherever the decoder gives an image, the reader gives
+// its size, so a header cannot announce fewer pixels than are decoded.
+TEST(ReadImageSize, PfmHeadersReadAsTheDecoderReadsThem) {
+  struct Case {
+    const char* header;
+    bool readable;
+    uint64_t width, height;
+  };
+  const Case cases[] = {
+      {"PF\n2 3\n-1\n", true, 2, 3},      {"PF\n1;2 10\n-1\n", true, 1, 10},
+      {"PF\n2x 3y\n-1\n", true, 2, 3},    {"PF\n+2 3\n-1\n", true, 2, 3},
+      {"Pf\n4\t5\n-1\n", true, 4, 5},    {"PF\n002 3\n-1\n", true, 2, 3},
+      {"PF\n-2 3\n-1\n", false, 0, 0},    {"PF\nx 3\n-1\n", false, 0, 0},
+      {"PF\n0 3\n-1\n", true, 0, 3},  // an empty image, which the request refuses
+      {"PF\n1234567890123 3\n-1\n", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<unsigned char> bytes(c.header, c.header + std::strlen(c.header));
+    bytes.resize(bytes.size() + 4096, 0);  // pixels enough for every readable case
+    ImageSize size;
+    ASSERT_EQ(ReadImageSize(bytes.data(), bytes.size(), size), c.readable) << testing::PrintToString(std::string(c.header));
+    cv::Mat decoded;
+    try {
+      decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception&) {
+    }
+    if (c.readable) {
+      EXPECT_EQ(size.width, c.width) << c.header;
+      EXPECT_EQ(size.height, c.height) << c.header;
+    }
+    if (!decoded.empty()) {
+      EXPECT_TRUE(c.readable) << c.header;
+      EXPECT_EQ(static_cast<uint64_t>(decoded.cols), c.width) << c.header;
+      EXPECT_EQ(static_cast<uint64_t>(decoded.rows), c.height) << c.header;
+    }
+  }
 }
 
 TEST(ReadImageSize, HeadersOfHugeImagesAndNonImages) {
