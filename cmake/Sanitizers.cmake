@@ -1,6 +1,6 @@
 # KETRUN_SANITIZE: sanitizers every target is built with, comma-separated
 # (address,undefined is the sanitizer build's); the first report ends the
-# process. Empty: none. KETRUN_SANITIZE_FLAGS and KETRUN_SANITIZE_LINK_FLAGS
+# process. Empty or a false value (OFF): none. KETRUN_SANITIZE_FLAGS and KETRUN_SANITIZE_LINK_FLAGS
 # hold the resulting compiler and linker flags, which a project built against
 # this one needs too (the install test).
 # KETRUN_FUZZ (clang only): coverage for libFuzzer, and the fuzz targets.
@@ -9,6 +9,11 @@ option(KETRUN_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
 set(_ketrun_known_sanitizers address undefined leak thread)
 string(REPLACE "," ";" _sanitizers "${KETRUN_SANITIZE}")
+# A false value (OFF, as build trees from before the list was introduced
+# hold it in their cache) means none too.
+if(NOT KETRUN_SANITIZE)
+  set(_sanitizers "")
+endif()
 foreach(sanitizer ${_sanitizers})
   if(NOT sanitizer IN_LIST _ketrun_known_sanitizers)
     message(FATAL_ERROR "KETRUN_SANITIZE: '${sanitizer}' is none of ${_ketrun_known_sanitizers}")
