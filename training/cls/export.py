@@ -4,16 +4,14 @@
 """
 import argparse
 import os
-import sys
 
 import cv2
 import torch
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from cls.model import DirectionClassifier  # noqa: E402
-from common.export import check_cv, export, pattern, time_cv  # noqa: E402
-from rec.model import count_macs  # noqa: E402
-from rec.preprocess import cls_resize, normalize  # noqa: E402
+from cls.model import DirectionClassifier
+from common.export import check_cv, export, pattern, time_cv
+from rec.model import count_macs
+from rec.preprocess import cls_resize, normalize
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", ".."))

@@ -6,7 +6,6 @@ import argparse
 import math
 import os
 import random
-import sys
 import time
 
 import cv2
@@ -15,10 +14,10 @@ import torch
 import torch.nn.functional as F
 from torch.utils.data import IterableDataset, get_worker_info
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from cls.model import DirectionClassifier  # noqa: E402
-from rec.preprocess import cls_resize, normalize  # noqa: E402
-from rec.synth import render_crop  # noqa: E402
+from cls.model import DirectionClassifier
+from common.runinfo import run_line
+from rec.preprocess import cls_resize, normalize
+from rec.synth import render_crop
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_DIR = os.path.join(HERE, "..", "runs", "cls")
@@ -83,6 +82,7 @@ def main():
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
+    print(run_line(vars(args)), flush=True)
     os.makedirs(args.run_dir, exist_ok=True)
     last = os.path.join(args.run_dir, "last.pt")
     model = DirectionClassifier()

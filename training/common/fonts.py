@@ -1,7 +1,9 @@
-"""Font discovery for synthetic text: the installed outline fonts usable for Latin text.
+"""Font discovery for synthetic text: the installed outline fonts usable for Latin text, and the
+detector's page inventory.
 
 A font is usable when its character map covers all of printable ASCII and it is not a CJK font. Coverage is read
-with fontTools and cached (training/cache/fonts.json, keyed by path, size and mtime).
+with fontTools and cached (training/cache/fonts.json, keyed by path, size and mtime). page_fonts() is the
+inventory the detector's pages draw from, read from the same scan.
 """
 import json
 import os
@@ -120,6 +122,64 @@ def by_family():
     out = {}
     for p in list_fonts():
         out.setdefault(family(p), []).append(p)
+    return out
+
+
+# The page inventory's own selection, which the detector's training pages depend on: path words
+# that leave a font out, and the characters whose coverage each entry records.
+_PAGE_SKIP = ("emoji", "symbol", "music", "ancient", "dingbat", "math", "braille", "stix", "d050000l",
+              "wingding", "notosanssymbols", "color", "noto/NotoSansS", "noto/NotoSerifS", "mathjax",
+              # lower case drawn as small capitals, and key caps drawn around the letters: their text
+              # would carry labels that the glyphs contradict
+              "smallcaps", "linbiolinum_k")
+_PAGE_LATIN = [chr(c) for c in range(0x20, 0x7F)] + list("äöüßéèàçñ€£©°±×–—‘’“”•…")
+_PAGE_EXT = (".ttf", ".otf", ".ttc")  # as named, lower case only
+_PAGE_MIN_ASCII = 90       # of the 95 printable ASCII characters, for a Latin text font
+_PAGE_CJK = (0x4E00, 0x9FA5)
+_PAGE_MIN_CJK = 3000       # ideographs for a CJK font
+_PAGE_KANA = (0x3041, 0x30FE)
+_PAGE_MIN_KANA = 150
+
+_page = None
+
+
+def _renders(path):
+    """Whether FreeType draws the font at small sizes: a few faces carry hinting programs that
+    fail there ("invalid opcode") and would stop page synthesis mid-run."""
+    from PIL import ImageFont
+    try:
+        for size in (9, 13, 20):
+            ImageFont.truetype(path, size).getbbox("Hello 123")
+    except OSError:
+        return False
+    return True
+
+
+def _count(cmap, lo, hi):
+    return sum(1 for c in cmap if lo <= c <= hi)
+
+
+def page_fonts():
+    """The detector's page fonts, sorted by path: dicts with "path", "latin" (the characters of
+    _PAGE_LATIN it maps, as a string), "cjk" and "kana" (a CJK face with kana) and "mono". Latin
+    text fonts and CJK fonts both; faces FreeType cannot draw are left out."""
+    global _page
+    if _page is not None:
+        return _page
+    out = []
+    for path, meta in sorted(_load().items()):
+        if not path.endswith(_PAGE_EXT) or any(s.lower() in path.lower() for s in _PAGE_SKIP):
+            continue
+        cmap = set(meta["cmap"])
+        cjk = _count(cmap, *_PAGE_CJK)
+        if sum(1 for c in _PAGE_LATIN[:95] if ord(c) in cmap) < _PAGE_MIN_ASCII and cjk < _PAGE_MIN_CJK:
+            continue
+        if not _renders(path):
+            continue
+        out.append({"path": path, "latin": "".join(c for c in _PAGE_LATIN if ord(c) in cmap),
+                    "cjk": cjk >= _PAGE_MIN_CJK, "kana": _count(cmap, *_PAGE_KANA) >= _PAGE_MIN_KANA,
+                    "mono": meta["mono"]})
+    _page = out
     return out
 
 

@@ -11,7 +11,7 @@ import string
 from .charset import CHARS, CHARSET
 
 DICT_DIR = "/usr/share/dict"
-_ENGLISH = ("american-english", "british-english")
+ENGLISH_LISTS = ("american-english", "british-english")
 _FOREIGN = ("french", "ngerman", "spanish", "italian", "portuguese", "dutch", "swedish",
             "danish", "polish", "catalan", "bokmaal")
 _MAX_FOREIGN = 40000  # words kept per foreign list (evenly spaced), to bound memory and start-up
@@ -69,7 +69,7 @@ def _lists():
     global _words
     if _words is None:
         eng = []
-        for n in _ENGLISH:
+        for n in ENGLISH_LISTS:
             eng += _read_list(n)
         # Keep a tenth of the possessive forms, which fill a third of the English lists.
         eng = sorted(set(w for i, w in enumerate(eng) if not w.endswith("'s") or i % 10 == 0))

@@ -1,21 +1,15 @@
 """Self-check of the training targets against the engine's post-processing (numpy + OpenCV only).
 
-  /usr/bin/python3 training/det/check_targets.py
+  /usr/bin/python3 -m det.check_targets     (from training/)
 
 A perfect model outputs exactly the target map. Fed through the engine's box extraction with its default
 settings, that map must give back one box per line, close to the line's ink box grown by box_margin: for axis-aligned lines of
 9-60 px height (below that the target region is thinner than the engine keeps on its own; the trained
 model's soft edge widens it, see targets.EXTRA_SHRINK), for rotated lines, for table cells two character widths apart and for tightly spaced lines.
 """
-import os
-import sys
-
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import postprocess  # noqa: E402
-import targets  # noqa: E402
-import train  # noqa: E402
+from det import postprocess, targets, train
 
 
 def boxes_for(quads, h, w):

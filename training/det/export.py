@@ -1,6 +1,6 @@
 """Export a detector checkpoint to models/det and write the C++ model test's reference data.
 
-  /usr/bin/python3 training/det/export.py [--ckpt training/det/runs/main/last.pt] [--out models/det]
+  /usr/bin/python3 -m det.export [--ckpt det/runs/main/last.pt] [--out ../models/det]     (from training/)
 
 Writes inference.pdmodel (ONNX, opset 14, exported at one size with symbolic declared height and width, BatchNorm folded by the exporter) and an empty
 inference.pdiparams, then loads the file in OpenCV DNN and runs it at several sizes in order against
@@ -11,18 +11,18 @@ fixed grid of points.
 """
 import argparse
 import os
-import sys
 import time
 
 import cv2
 import numpy as np
 import torch
 
+from common.export import symbolic_dims
+from det import postprocess
+from det.model import Detector
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, HERE)
-from model import Detector  # noqa: E402
-import postprocess  # noqa: E402
 
 TEST_SIZES = [(64, 96), (640, 640), (1088, 1920), (96, 160)]
 GRID = 9  # GRID x GRID sample points per size
@@ -82,8 +82,6 @@ def _inline_identities(path, symbolic=False):
     del m.graph.node[:]
     m.graph.node.extend(keep)
     if symbolic:
-        sys.path.insert(0, os.path.dirname(HERE))
-        from common.export import symbolic_dims
         symbolic_dims(m, {2: "height", 3: "width"}, {2: "height", 3: "width"})
     onnx.checker.check_model(m)
     onnx.save(m, path)

@@ -10,8 +10,8 @@ import cv2
 import numpy as np
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
-import fontlib
-import textgen
+from common import fonts as fontlib
+from common import page_text as textgen
 
 _FONTS = None
 _FONT_CACHE = {}
@@ -20,7 +20,7 @@ _FONT_CACHE = {}
 def fonts():
     global _FONTS
     if _FONTS is None:
-        fs = fontlib.list_fonts()
+        fs = fontlib.page_fonts()
         _FONTS = {
             "any": [f for f in fs if not f["cjk"]],
             "mono": [f for f in fs if f["mono"] and not f["cjk"]],
@@ -354,8 +354,8 @@ def w_table(page, box, rng, bg):
         if k == 1:
             return textgen.token(rng)
         if k == 2:
-            return textgen._number(rng) if rng.random() < 0.5 else textgen._price(rng)
-        return textgen._date(rng)
+            return textgen.number(rng) if rng.random() < 0.5 else textgen.price(rng)
+        return textgen.date(rng)
 
     widths = []
     for k in kinds:
@@ -507,11 +507,11 @@ def w_code(page, box, rng, bg, terminal=False):
             continue
         indent = int(np.clip(indent + rng.integers(-1, 2), 0, 6))
         if terminal:
-            t = (rng.choice(["$ ", "# ", "> ", "user@host:~$ ", ""]) + textgen._code(rng)) if rng.random() < 0.4 \
+            t = (rng.choice(["$ ", "# ", "> ", "user@host:~$ ", ""]) + textgen.code(rng)) if rng.random() < 0.4 \
                 else textgen.line(rng, 1, 8)
             segs = None
         else:
-            toks = [textgen._code(rng) if rng.random() < 0.5 else textgen.token(rng) for _ in range(rng.integers(1, 4))]
+            toks = [textgen.code(rng) if rng.random() < 0.5 else textgen.token(rng) for _ in range(rng.integers(1, 4))]
             t = " ".join(toks)
             segs = [(tk, cols[rng.integers(4)]) for tk in toks]
         page.text(xs + indent * cw * 2, y, t, info, size, cols[0], max_w=x1 - xs - indent * cw * 2 - size,

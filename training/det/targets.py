@@ -9,14 +9,10 @@ therefore the line box moved in by s on each side, with s chosen so that the gro
 s = 0.8 (a-2s)(b-2s) / (a+b-4s), i.e. 7.2 s^2 - 2.6 (a+b) s + 0.8 a b = 0 (smaller root). For a long
 line s is about 0.31 of its height (a DB shrink ratio r of about 0.5 in D = A (1 - r^2) / L).
 """
-import os
-import sys
-
 import cv2
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from common.boxes import box_margin  # noqa: E402
+from common.boxes import box_margin
 
 UNCLIP = 1.6
 EXTRA_SHRINK = 0.8  # px per side, see make_targets

@@ -1,6 +1,6 @@
 """Train the text detector on synthetic screenshot pages.
 
-  /usr/bin/python3 training/det/train.py [--run training/det/runs/main] [--steps 5000] [--fresh]
+  /usr/bin/python3 -m det.train [--run det/runs/main] [--steps 5000] [--fresh]     (from training/)
 
 Resumes from RUN/last.pt when it exists (model, optimiser, step); --fresh starts over. Seeds are fixed:
 page k of data-loader worker w at resume point r is drawn from default_rng([seed, r, w, k]), the model is
@@ -19,14 +19,11 @@ import torch
 import torch.nn.functional as F
 from torch.utils.data import DataLoader, IterableDataset
 
+from common.runinfo import run_line
+from det import postprocess, synth, targets
+from det.model import Detector
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.dirname(HERE))
-import postprocess  # noqa: E402
-import synth  # noqa: E402
-import targets  # noqa: E402
-from model import Detector  # noqa: E402
-from common.runinfo import commit  # noqa: E402
 
 
 def make_sample(rng, crop):
@@ -183,6 +180,7 @@ def main():
         logf.write(line + "\n")
         logf.flush()
 
+    log(run_line(vars(args)))
     model = Detector()
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
     step = 0
@@ -198,8 +196,7 @@ def main():
         if args.init:
             model.load_state_dict(torch.load(args.init, map_location="cpu")["model"])
             log(f"initialised from {args.init}")
-        log(f"fresh start: {sum(p.numel() for p in model.parameters())} parameters, args {vars(args)}, "
-            f"commit {commit()}, torch {torch.__version__}, numpy {np.__version__}, opencv {cv2.__version__}")
+        log(f"fresh start: {sum(p.numel() for p in model.parameters())} parameters")
 
     def lr_at(s):
         warm = 300

@@ -1,6 +1,6 @@
 """Detection F1 of a detector with the engine's pre- and post-processing (default settings).
 
-  /usr/bin/python3 training/det/validate.py [--ckpt CKPT | --onnx models/det/inference.pdmodel]
+  /usr/bin/python3 -m det.validate [--ckpt CKPT | --onnx ../models/det/inference.pdmodel]     (from training/)
         [--synthetic 60] [--public /work/shared/eval/data/public]
 
 Synthetic: fresh pages (half of them degraded) against their line quads, IoU >= 0.5, one-to-one.
@@ -11,7 +11,6 @@ import argparse
 import json
 import os
 import subprocess
-import sys
 import tempfile
 import time
 
@@ -19,10 +18,9 @@ import cv2
 import numpy as np
 import torch
 
+from det import postprocess, train
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import postprocess  # noqa: E402
-import train  # noqa: E402
 
 
 def runner(args):
@@ -33,7 +31,7 @@ def runner(args):
             net.setInput(x)
             return net.forward()[0, 0]
         return run
-    from export import load_model
+    from det.export import load_model
     return train.torch_runner(load_model(args.ckpt))
 
 

@@ -1,6 +1,6 @@
 """Our own validation pages, in the evaluation set's layout, for the whole engine.
 
-  /usr/bin/python3 training/det/valpages.py --out /tmp/ketrun-val [--pages 100] [--seed 5151]
+  /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val [--pages 100] [--seed 5151]
 
 Writes OUT/images/<id>.png, OUT/gt/<id>.json (lines: text, box clockwise from top-left tight around
 the ink, size_px, contrast, ignore) and OUT/manifest.json, so that the evaluation's scorer and
@@ -11,16 +11,12 @@ lines under 5 px, under 8 px fonts or with characters outside dictionary v1 are 
 import argparse
 import json
 import os
-import sys
 
 import cv2
 import numpy as np
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.dirname(HERE))
-import synth  # noqa: E402
-from common.charset import CHARSET  # noqa: E402
+from common.charset import CHARSET
+from det import synth
 
 SIZES = ((1280, 800), (1440, 900), (1024, 768), (800, 600), (1920, 1080), (1366, 768), (390, 844), (600, 400))
 
@@ -34,40 +30,51 @@ def page(rng, w, h):
             return img, quads, tiny, p
 
 
+def write_pages(out, pages, seed, sizes, page_fn, charset, prefix, describe):
+    """Writes pages 0 .. pages-1 to OUT in the evaluation set's layout: page k is page_fn(rng, w, h)
+    (-> image, quads, tiny, page) with rng = default_rng([seed, k]) and (w, h) = sizes[k % len], every
+    odd one degraded; lines under 5 px or with characters outside charset are marked ignore, and
+    describe(page, degraded) gives the manifest's (subset, lang). Returns (pages, scored lines)."""
+    os.makedirs(os.path.join(out, "images"), exist_ok=True)
+    os.makedirs(os.path.join(out, "gt"), exist_ok=True)
+    images = []
+    n_lines = 0
+    for k in range(pages):
+        rng = np.random.default_rng([seed, k])
+        w, h = sizes[k % len(sizes)]
+        img, quads, tiny, p = page_fn(rng, w, h)
+        degraded = k % 2 == 1
+        if degraded:
+            img, quads = synth.degrade(rng, img, quads)
+        pid = "%s%03d" % (prefix, k)
+        cv2.imwrite(os.path.join(out, "images", pid + ".png"), img[:, :, ::-1])
+        lines = []
+        for q, t, small, c, size in zip(quads, p.texts, tiny, p.contrasts, p.sizes):
+            ignore = bool(small) or any(ch not in charset for ch in t)
+            lines.append({"text": t, "box": [[float(x), float(y)] for x, y in q], "size_px": int(size),
+                          "contrast": round(c, 2), "role": "text", "ignore": ignore})
+            n_lines += not ignore
+        with open(os.path.join(out, "gt", pid + ".json"), "w", encoding="utf-8") as f:
+            json.dump({"id": pid, "lines": lines}, f, ensure_ascii=False)
+        subset, lang = describe(p, degraded)
+        images.append({"id": pid, "image": "images/%s.png" % pid, "gt": "gt/%s.json" % pid,
+                       "width": int(img.shape[1]), "height": int(img.shape[0]),
+                       "subset": subset, "layout": "synthetic", "lang": lang,
+                       "degradation": ["synthetic"] if degraded else None})
+    with open(os.path.join(out, "manifest.json"), "w") as f:
+        json.dump({"images": images}, f, indent=1)
+    return len(images), n_lines
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", required=True)
     ap.add_argument("--pages", type=int, default=100)
     ap.add_argument("--seed", type=int, default=5151)
     a = ap.parse_args()
-    os.makedirs(os.path.join(a.out, "images"), exist_ok=True)
-    os.makedirs(os.path.join(a.out, "gt"), exist_ok=True)
-    images = []
-    n_lines = 0
-    for k in range(a.pages):
-        rng = np.random.default_rng([a.seed, k])
-        w, h = SIZES[k % len(SIZES)]
-        img, quads, tiny, p = page(rng, w, h)
-        degraded = k % 2 == 1
-        if degraded:
-            img, quads = synth.degrade(rng, img, quads)
-        pid = "val%03d" % k
-        cv2.imwrite(os.path.join(a.out, "images", pid + ".png"), img[:, :, ::-1])
-        lines = []
-        for q, t, small, c, size in zip(quads, p.texts, tiny, p.contrasts, p.sizes):
-            ignore = bool(small) or any(ch not in CHARSET for ch in t)
-            lines.append({"text": t, "box": [[float(x), float(y)] for x, y in q], "size_px": int(size),
-                          "contrast": round(c, 2), "role": "text", "ignore": ignore})
-            n_lines += not ignore
-        with open(os.path.join(a.out, "gt", pid + ".json"), "w", encoding="utf-8") as f:
-            json.dump({"id": pid, "lines": lines}, f, ensure_ascii=False)
-        images.append({"id": pid, "image": "images/%s.png" % pid, "gt": "gt/%s.json" % pid,
-                       "width": int(img.shape[1]), "height": int(img.shape[0]),
-                       "subset": "degraded" if degraded else "clean", "layout": "synthetic", "lang": "en",
-                       "degradation": ["synthetic"] if degraded else None})
-    with open(os.path.join(a.out, "manifest.json"), "w") as f:
-        json.dump({"images": images}, f, indent=1)
-    print("%d pages, %d scored lines -> %s" % (len(images), n_lines, a.out))
+    n, n_lines = write_pages(a.out, a.pages, a.seed, SIZES, page, CHARSET, "val",
+                             lambda p, degraded: ("degraded" if degraded else "clean", "en"))
+    print("%d pages, %d scored lines -> %s" % (n, n_lines, a.out))
 
 
 if __name__ == "__main__":

@@ -10,15 +10,13 @@ is never used for training.
 import argparse
 import json
 import os
-import sys
 
 import cv2
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from common.charset import CHARSET, decode_greedy  # noqa: E402
-from common.metrics import cer, edit_distance  # noqa: E402
-from rec.preprocess import cls_resize, normalize, rec_resize  # noqa: E402
+from common.charset import CHARSET, decode_greedy
+from common.metrics import cer, edit_distance
+from rec.preprocess import cls_resize, normalize, rec_resize
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 EVAL = "/work/shared/eval/data/public"

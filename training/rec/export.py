@@ -5,17 +5,15 @@
 import argparse
 import os
 import random
-import sys
 
 import cv2
 import numpy as np
 import torch
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from common.charset import CHARS, NUM_CLASSES, decode_greedy, read_keys  # noqa: E402
-from common.export import check_cv, export, pattern, time_cv  # noqa: E402
-from rec.model import ARCHS, count_macs  # noqa: E402
-from rec.preprocess import normalize, rec_resize  # noqa: E402
+from common.charset import CHARS, NUM_CLASSES, decode_greedy, read_keys
+from common.export import check_cv, export, pattern, time_cv
+from rec.model import ARCHS, count_macs
+from rec.preprocess import normalize, rec_resize
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", ".."))

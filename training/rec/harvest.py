@@ -7,7 +7,7 @@ The recogniser thus learns the margins, the cut glyphs and the widget remains it
   (from training/; the bundled models next to build/bin/ketrun-ocr unless the flags name others)
 
 Writes OUT/crops/<n>.png and OUT/labels.tsv (file, text). The seed must differ from the
-validation pages' (det/valpages.py, 5151) and never be used to draw validation data.
+validation pages' (det.valpages, 5151) and never be used to draw validation data.
 """
 import argparse
 import json
@@ -18,15 +18,14 @@ import sys
 import cv2
 import numpy as np
 
+from common.charset import CHARSET
+from det import synth as page_synth
+from det.valpages import SIZES, page
+from rec.evalcrops import crop_box
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 REPO = os.path.dirname(ROOT)
-sys.path.insert(0, os.path.join(ROOT, "det"))
-sys.path.insert(0, ROOT)
-import synth as page_synth  # noqa: E402
-from common.charset import CHARSET  # noqa: E402
-from det.valpages import SIZES, page  # noqa: E402
-from rec.evalcrops import crop_box  # noqa: E402
 
 MIN_IOU = 0.5          # a found box and its line overlap at least this much (as the scorer matches)
 MAX_OTHER_COVER = 0.2  # a box that also covers this share of another line's area is a merge: skipped

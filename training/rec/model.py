@@ -192,8 +192,6 @@ def count_macs(model, h, w):
 
 
 if __name__ == "__main__":
-    import sys
-    sys.path.insert(0, __file__.rsplit("/", 2)[0])
     from common.charset import NUM_CLASSES
     m = Recognizer(NUM_CLASSES)
     print("params %.3f M" % (sum(p.numel() for p in m.parameters()) / 1e6))

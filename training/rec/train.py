@@ -5,20 +5,16 @@
 import argparse
 import math
 import os
-import sys
 import time
 
-import cv2
-import numpy as np
 import torch
 import torch.nn.functional as F
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from common.charset import NUM_CLASSES, decode_greedy  # noqa: E402
-from common.metrics import cer  # noqa: E402
-from common.runinfo import commit  # noqa: E402
-from rec.data import Harvest, RecBatches, fixed_set  # noqa: E402
-from rec.model import ARCHS, out_len  # noqa: E402
+from common.charset import NUM_CLASSES, decode_greedy
+from common.metrics import cer
+from common.runinfo import run_line
+from rec.data import Harvest, RecBatches, fixed_set
+from rec.model import ARCHS, out_len
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_DIR = os.path.join(HERE, "..", "runs", "rec")
@@ -63,8 +59,7 @@ def main():
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
-    print("run: commit %s, torch %s, numpy %s, opencv %s, settings %s" % (
-        commit(), torch.__version__, np.__version__, cv2.__version__, vars(args)), flush=True)
+    print(run_line(vars(args)), flush=True)
     os.makedirs(args.run_dir, exist_ok=True)
     last = os.path.join(args.run_dir, "last.pt")
 

@@ -11,17 +11,15 @@ for lines whose text mixes case; --show N prints the first N misread lines.
 import argparse
 import os
 import random
-import sys
 
 import cv2
 import numpy as np
 import torch
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from common.charset import NUM_CLASSES, decode_greedy  # noqa: E402
-from common.metrics import edit_distance  # noqa: E402
-from rec.data import make_sample  # noqa: E402
-from rec.model import ARCHS  # noqa: E402
+from common.charset import NUM_CLASSES, decode_greedy
+from common.metrics import edit_distance
+from rec.data import make_sample
+from rec.model import ARCHS
 
 SEED = 20261222
 

@@ -10,17 +10,15 @@ synthetic CJK line that the model reads correctly.
 import argparse
 import os
 import random
-import sys
 
 import cv2
 import torch
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from common.charset_cjk import CHARS, KEYS_PATH, decode_greedy, read_keys  # noqa: E402
-from common.export import check_cv, export, pattern, time_cv  # noqa: E402
-from rec.model import count_macs  # noqa: E402
-from rec.preprocess import normalize, rec_resize  # noqa: E402
-from rec_cjk.train import build  # noqa: E402
+from common.charset_cjk import CHARS, KEYS_PATH, decode_greedy, read_keys
+from common.export import check_cv, export, pattern, time_cv
+from rec.model import count_macs
+from rec.preprocess import normalize, rec_resize
+from rec_cjk.train import build
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", ".."))

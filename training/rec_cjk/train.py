@@ -10,22 +10,18 @@ the dictionary, so they keep their indices; the space moves to the end).
 """
 import argparse
 import os
-import sys
 import time
 
-import cv2
-import numpy as np
 import torch
 import torch.nn.functional as F
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from common import charset as v1  # noqa: E402
-from common.charset_cjk import NUM_CLASSES, SPACE_CLASS, decode_greedy  # noqa: E402
-from common.metrics import cer  # noqa: E402
-from rec.model import Recognizer, out_len  # noqa: E402
-from common.runinfo import commit  # noqa: E402
-from rec.train import lr_at  # noqa: E402
-from rec_cjk.data import TIME_STRIDE, RecBatches, fixed_set  # noqa: E402
+from common import charset as v1
+from common.charset_cjk import NUM_CLASSES, SPACE_CLASS, decode_greedy
+from common.metrics import cer
+from rec.model import Recognizer, out_len
+from common.runinfo import run_line
+from rec.train import lr_at
+from rec_cjk.data import TIME_STRIDE, RecBatches, fixed_set
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_DIR = os.path.join(HERE, "..", "runs", "cjk1")
@@ -87,8 +83,7 @@ def main():
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
-    print("run: commit %s, torch %s, numpy %s, opencv %s, classes %d, settings %s" % (
-        commit(), torch.__version__, np.__version__, cv2.__version__, NUM_CLASSES, vars(args)), flush=True)
+    print(run_line(vars(args), classes=NUM_CLASSES), flush=True)
     os.makedirs(args.run_dir, exist_ok=True)
     last = os.path.join(args.run_dir, "last.pt")
 

@@ -12,17 +12,15 @@ import argparse
 import os
 import random
 import re
-import sys
 
 import cv2
 import numpy as np
 import torch
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from common.charset_cjk import decode_greedy  # noqa: E402
-from common.metrics import edit_distance  # noqa: E402
-from rec_cjk.data import make_sample, validation_mix  # noqa: E402
-from rec_cjk.train import build  # noqa: E402
+from common.charset_cjk import decode_greedy
+from common.metrics import edit_distance
+from rec_cjk.data import make_sample, validation_mix
+from rec_cjk.train import build
 
 SEED = 20261223
 _KANA = re.compile("[\u3041-\u30ff]")

@@ -1,21 +1,30 @@
-"""Training strings: Debian word lists and generated tokens (identifiers, numbers, dates, prices, paths,
-URLs, e-mail addresses, code-like tokens, UI-label phrases, random character runs, CJK runs)."""
+"""Text of the detector's pages: English words from Debian's word lists and generated tokens
+(identifiers, numbers, dates, prices, paths, URLs, e-mail addresses, code-like tokens, random
+character runs, CJK runs). Every function takes a numpy Generator; the detector's pages (and so its
+training data and the validation pages) depend on the exact sequence of draws, so a change here
+changes them. common.text is the recognisers' line generator (a random.Random, more kinds of line).
+"""
+import os
 import string
 
+from .text import DICT_DIR, ENGLISH_LISTS
+
+_MAX_WORD = 18
 _WORDS = None
 
 
 def words():
+    """The English lists' words of at most _MAX_WORD characters without an apostrophe, sorted."""
     global _WORDS
     if _WORDS is None:
         ws = []
-        for p in ("/usr/share/dict/american-english", "/usr/share/dict/british-english"):
+        for p in (os.path.join(DICT_DIR, n) for n in ENGLISH_LISTS):
             try:
                 with open(p, encoding="utf-8") as fh:
                     ws += [w.strip() for w in fh if w.strip()]
             except OSError:
                 pass
-        ws = sorted(set(w for w in ws if len(w) <= 18 and "'" not in w))
+        ws = sorted(set(w for w in ws if len(w) <= _MAX_WORD and "'" not in w))
         _WORDS = ws or ["text", "line", "value", "file", "open", "save", "error", "window"]
     return _WORDS
 
@@ -42,7 +51,7 @@ def _ident(rng):
     return ".".join(parts)
 
 
-def _number(rng):
+def number(rng):
     k = rng.integers(6)
     if k == 0:
         return str(rng.integers(0, 10 ** rng.integers(1, 7)))
@@ -57,7 +66,7 @@ def _number(rng):
     return f"{rng.integers(1, 1000)} {rng.choice(['KB', 'MB', 'GB', 'ms', 's', 'px', 'items', 'files'])}"
 
 
-def _date(rng):
+def date(rng):
     y, m, d = rng.integers(1990, 2030), rng.integers(1, 13), rng.integers(1, 29)
     k = rng.integers(5)
     if k == 0:
@@ -72,7 +81,7 @@ def _date(rng):
     return f"{y}-{m:02d}-{d:02d} {rng.integers(0, 24):02d}:{rng.integers(0, 60):02d}"
 
 
-def _price(rng):
+def price(rng):
     v = rng.random() * 10 ** rng.integers(0, 5)
     return rng.choice(["$", "€", "£", ""]) + f"{v:,.2f}" + rng.choice(["", "", " USD", " EUR"])
 
@@ -97,7 +106,7 @@ def _email(rng):
     return f"{word(rng).lower().replace(chr(39), '')}{rng.choice(['.', '_', ''])}{word(rng).lower().replace(chr(39), '')}@{word(rng).lower().replace(chr(39), '')}.{rng.choice(['com', 'org', 'net'])}"
 
 
-def _code(rng):
+def code(rng):
     f = _ident(rng)
     k = rng.integers(6)
     if k == 0:
@@ -105,7 +114,7 @@ def _code(rng):
     if k == 1:
         return f"if ({f} != NULL) {{"
     if k == 2:
-        return f"{rng.choice(['int', 'let', 'var', 'const', 'auto', 'def'])} {f} = {_number(rng)}"
+        return f"{rng.choice(['int', 'let', 'var', 'const', 'auto', 'def'])} {f} = {number(rng)}"
     if k == 3:
         return f"return {f}[{rng.integers(0, 9)}];"
     if k == 4:
@@ -142,7 +151,7 @@ def token(rng):
     k = rng.random()
     if k < 0.45:
         return word(rng)
-    fns = [_ident, _number, _date, _price, _path, _url, _email, _code, _random_run]
+    fns = [_ident, number, date, price, _path, _url, _email, code, _random_run]
     return fns[rng.integers(len(fns))](rng)
 
 
