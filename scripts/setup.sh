@@ -8,7 +8,8 @@ packages=(build-essential cmake pkg-config
           libopencv-dev libgflags-dev libjsoncpp-dev libpolyclipping-dev
           libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
           libxml2-dev chromium   # the tests of ketrun-ocr's hOCR and html output
-          python3)               # the test of examples/host.py
+          python3                # the test of examples/host.py
+          python3-numpy python3-opencv)  # the test of the training code's box extraction
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
