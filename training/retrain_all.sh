@@ -1,22 +1,111 @@
 #!/bin/sh
-# Retrains the detector, then the recogniser and the direction classifier, with
-# fixed seeds, and exports all three to models/.
-#   sh training/retrain_all.sh          resume any stopped run
-#   FRESH=1 sh training/retrain_all.sh  start every model over
-# Detector v3 is detector v2 (training/checkpoints/det_v2.pt, one fresh 5000-step run of
-# det/train.py's defaults) fine-tuned for 2500 steps on the grown-box targets, then 1200 steps
-# more from that run's best with the target regions moved in 1.2 px per side instead of 0.8:
-# the first stage's boxes left 3.2-3.8 px around the ink and lost short items to loose boxes.
+# Retrains the shipped models the way each was trained, with its fixed seeds and settings, and
+# exports each to models/ (refreshing the C++ model tests' references).
+#   sh training/retrain_all.sh                  every model: det, then rec beside cls, then rec_cjk
+#   sh training/retrain_all.sh rec cls          only the named ones (det rec cls rec_cjk), in order
+#   FRESH=1 sh training/retrain_all.sh ...      start the named ones over (their runs are removed)
+# A stopped run resumes from its last.pt when started again. Everything runs from training/ as
+# `python3 -m <package>.<module>`; each trainer's log (training/logs/, det's also in its run
+# folder) starts with the commit, the library versions and the settings.
+#
+# det (detector v3): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
+#   defaults with the targets of then, before box_margin) fine-tuned 2500 steps on the grown-box
+#   targets, then 1200 steps more from that run's best with the target regions moved in 1.2 px per
+#   side instead of 0.8 (the first stage's boxes left 3.2-3.8 px around the ink and lost short
+#   items). v3 was trained before any CJK font was installed here; with them installed the pages
+#   carry CJK text too, so a rerun draws other pages.
+# rec (recogniser v3.1): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+#   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
+#   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
+#   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best.
+# cls (direction classifier v1): 8000 steps beside the recogniser.
+# rec_cjk (CJK recogniser v1): 4200 steps from the Latin v3 run's weights at step 2000. v1's first
+#   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
+#   training README); the rerun runs the 4200-step cycle throughout with today's shares.
+#
+# One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
+# OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
 set -e
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")"
 PY=/usr/bin/python3
 export OPENBLAS_NUM_THREADS=1 OMP_WAIT_POLICY=PASSIVE
-mkdir -p training/det/runs/v3 training/det/runs/v3c training/logs
-if [ "${FRESH:-0}" = 1 ]; then DET_FRESH=--fresh; else DET_FRESH=; fi
-$PY training/det/train.py --run training/det/runs/v3 --init training/checkpoints/det_v2.pt --steps 2500 \
-    --lr 1.5e-3 --threads 3 --workers 2 $DET_FRESH >> training/logs/det3.log 2>&1
-$PY training/det/train.py --run training/det/runs/v3c --init training/det/runs/v3/best.pt --steps 1200 \
-    --lr 8e-4 --threads 2 --workers 2 --extra-shrink 1.2 $DET_FRESH >> training/logs/det3c.log 2>&1
-$PY training/det/export.py --ckpt training/det/runs/v3c/best.pt
-$PY training/det/validate.py --ckpt training/det/runs/v3c/best.pt --synthetic 100
-sh training/rec/retrain_all.sh
+mkdir -p logs runs
+fresh() { [ "${FRESH:-0}" = 1 ]; }
+need() {
+  [ -e "$1" ] || { echo "retrain_all.sh: $1 is missing: $2" >&2; exit 1; }
+}
+
+train_det() {
+  if fresh; then rm -rf det/runs/v3 det/runs/v3c; fi
+  $PY -m det.train --run det/runs/v3 --init checkpoints/det_v2.pt --steps 2500 --lr 1.5e-3 \
+      --threads 3 --workers 2 >> logs/det3.log 2>&1
+  $PY -m det.train --run det/runs/v3c --init det/runs/v3/best.pt --steps 1200 --lr 8e-4 \
+      --threads 2 --workers 2 --extra-shrink 1.2 >> logs/det3c.log 2>&1
+  $PY -m det.export --ckpt det/runs/v3c/best.pt
+  $PY -m det.validate --ckpt det/runs/v3c/best.pt --synthetic 100
+}
+
+# harvest OUT DET_MODEL_DIR: the engine-cut lines of 400 pages, once.
+harvest() {
+  [ -f "$1/labels.tsv" ] || $PY -m rec.harvest --out "$1" --pages 400 --jobs 3 -- \
+      --det_model_dir="$2" --rec_model_dir=../models/rec --cls_model_dir=../models/cls
+}
+
+train_rec() {
+  if fresh; then rm -rf runs/rec3 runs/rec3b runs/det-v3a runs/harvest-d3 runs/harvest-d3c; fi
+  $PY -m common.charset
+  REC_ARGS="--run-dir runs/rec3 --steps 5000 --batch 32 --lr 2e-3 --threads 6 --workers 4 --val 1000 --seed 3"
+  # Each --stop-at saves last.pt there; the schedule stays the 5000-step one, and the next start
+  # resumes the same cycle. The weights at step 2000 start the CJK recogniser.
+  $PY -m rec.train $REC_ARGS --keep 2000 --stop-at 2500 >> logs/rec3.log 2>&1
+  if [ ! -f runs/harvest-d3/labels.tsv ]; then
+    need det/runs/v3/best.pt "the first harvest cuts with the first det stage's boxes: run det first"
+    $PY -m det.export --ckpt det/runs/v3/best.pt --out runs/det-v3a --test-data runs/det-v3a/reference.txt
+    harvest runs/harvest-d3 runs/det-v3a
+  fi
+  $PY -m rec.train $REC_ARGS --harvest runs/harvest-d3 --harvest-share 0.35 --stop-at 3500 >> logs/rec3.log 2>&1
+  harvest runs/harvest-d3c ../models/det
+  $PY -m rec.train $REC_ARGS --harvest runs/harvest-d3c --harvest-share 0.35 >> logs/rec3.log 2>&1
+  $PY -m rec.train --init runs/rec3/best.pt --run-dir runs/rec3b --steps 1500 --batch 48 --lr 1e-3 \
+      --seed 4 --threads 6 --workers 4 --val 1000 --eval-every 250 --harvest runs/harvest-d3c \
+      --harvest-share 0.35 >> logs/rec3b.log 2>&1
+  $PY -m rec.export --ckpt runs/rec3b/best.pt --fixtures
+  $PY -m rec.validate --ckpt runs/rec3b/best.pt
+}
+
+train_cls() {
+  if fresh; then rm -rf runs/cls; fi
+  $PY -m cls.train --steps 8000 --threads 2 --workers 1 >> logs/cls.log 2>&1
+  $PY -m cls.export --fixtures
+}
+
+train_rec_cjk() {
+  need runs/rec3/step2000.pt "the CJK recogniser starts from the Latin run's step 2000: run rec first"
+  if fresh; then rm -rf runs/cjk1; fi
+  $PY -m common.charset_cjk
+  # --init is read on the first start only; later starts resume from runs/cjk1/last.pt.
+  $PY -m rec_cjk.train --run-dir runs/cjk1 --init runs/rec3/step2000.pt --steps 4200 --batch 32 \
+      --lr 2e-3 --threads 4 --workers 2 --seed 11 >> logs/cjk1.log 2>&1
+  $PY -m rec_cjk.export --ckpt runs/cjk1/best.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjk1/best.pt
+}
+
+[ $# -gt 0 ] || set -- det rec cls rec_cjk
+for m in "$@"; do
+  case $m in det|rec|cls|rec_cjk) ;; *) echo "retrain_all.sh: no model $m (det rec cls rec_cjk)" >&2; exit 2 ;; esac
+done
+SELECTED=" $* "
+want() { case $SELECTED in *" $1 "*) return 0 ;; esac; return 1; }
+if want det; then train_det; fi
+# The recogniser and the classifier train side by side (6 + 2 threads).
+if want rec && want cls; then
+  train_rec & REC=$!
+  train_cls & CLS=$!
+  wait $REC
+  wait $CLS
+elif want rec; then train_rec
+elif want cls; then train_cls
+fi
+# The reality check of the exported pair on the public evaluation crops.
+if want rec || want cls; then $PY -m rec.evalcrops --cls; fi
+if want rec_cjk; then train_rec_cjk; fi

@@ -51,6 +51,8 @@ def main():
     ap.add_argument("--run-dir", default=RUN_DIR)
     ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
     ap.add_argument("--arch", default="v3", choices=sorted(ARCHS))
+    ap.add_argument("--keep", type=int, nargs="*", default=[], metavar="STEP",
+                    help="evaluation steps whose checkpoint is also kept as step<STEP>.pt (weights only)")
     ap.add_argument("--stop-at", type=int, help="end the run at this step (saving last.pt there); the "
                     "schedule stays that of --steps, so a later start resumes the same cycle")
     ap.add_argument("--harvest", help="folder of engine-cut line crops from rec/harvest.py to mix in")
@@ -128,6 +130,9 @@ def main():
                 best = c
                 torch.save({"model": model.state_dict(), "step": step, "cer": c, "arch": args.arch},
                            os.path.join(args.run_dir, "best.pt"))
+            if step in args.keep:
+                torch.save({"model": model.state_dict(), "step": step, "cer": c, "arch": args.arch},
+                           os.path.join(args.run_dir, "step%d.pt" % step))
             exact = sum(p == t for p, t in pairs) / max(1, len(pairs))
             print("eval step %d val_cer %.4f exact %.3f best %.4f | %r -> %r" % (
                 step, c, exact, best, pairs[0][1], pairs[0][0]), flush=True)
