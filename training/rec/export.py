@@ -30,16 +30,19 @@ def load(ckpt, export_mode):
     return m.eval(), ck
 
 
-def read_line(model, crop):
+def read_line(model, crop, decode=decode_greedy):
+    """The text that a recogniser (of decode's dictionary) reads in a BGR line crop."""
     x = normalize(rec_resize(crop))[None]
     with torch.no_grad():
-        return decode_greedy(model(torch.from_numpy(x))[0].argmax(1).tolist())
+        return decode(model(torch.from_numpy(x))[0].argmax(1).tolist())
 
 
-def write_fixtures(model):
-    os.makedirs(FIX, exist_ok=True)
-    with open(os.path.join(FIX, "rec_reference.txt"), "w") as f:
-        f.write("# recogniser output on the fixed pattern input: per width, per time step:\n")
+def write_references(model, path, title):
+    """The C++ model test's references: the model's output on the fixed pattern input at each of
+    REF_WIDTHS, per time step the best class, its score and the blank's score."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("# %s output on the fixed pattern input: per width, per time step:\n" % title)
         f.write("# best class, its score, blank score\n")
         for w in REF_WIDTHS:
             with torch.no_grad():
@@ -48,28 +51,56 @@ def write_fixtures(model):
             for t in range(y.shape[0]):
                 k = int(y[t].argmax())
                 f.write("%d %.7g %.7g\n" % (k, y[t, k], y[t, 0]))
-    # A synthetic line that the model reads correctly, for the end-to-end read check.
-    # The classifier's references are computed on the same file, so a line that the
-    # new model still reads is kept.
-    path = os.path.join(FIX, "line.png")
+
+
+def line_fixture(model, path, text, render_crop, seeds, decode=decode_greedy):
+    """A synthetic line that the model reads as text, for the end-to-end read check: the one at
+    path when the model still reads it (-> crop, True), else the first of seeds whose
+    render_crop(random.Random(seed), text=text) is at most 40 rows high and read as text, written
+    to path (-> crop, False); (None, False) when no seed gives one."""
     old = cv2.imread(path, cv2.IMREAD_COLOR)
     if old is not None:
-        got = read_line(model, old)
-        if got == LINE_TEXT:
+        got = read_line(model, old, decode)
+        if got == text:
             print("  line fixture: kept %s, read %r" % (old.shape, got))
-            return old
-    from rec.synth import render_crop
-    for seed in range(200):
-        crop, text = render_crop(random.Random(seed), text=LINE_TEXT)
-        if text != LINE_TEXT or crop.shape[0] > 40:
+            return old, True
+    for seed in seeds:
+        crop, drawn = render_crop(random.Random(seed), text=text)
+        if drawn != text or crop.shape[0] > 40:
             continue
-        got = read_line(model, crop)
-        if got == LINE_TEXT:
+        got = read_line(model, crop, decode)
+        if got == text:
             cv2.imwrite(path, crop)
             print("  line fixture: seed %d, %s, read %r" % (seed, crop.shape, got))
-            print("  the classifier's references need refreshing: cls.export --fixtures")
-            return crop
-    raise RuntimeError("no readable line fixture found")
+            return crop, False
+    return None, False
+
+
+def export_checked(model, ck, title, out, widths):
+    """Exports model to out and runs the file in cv2.dnn at widths in order against PyTorch,
+    printing the checkpoint's step, the model's size and cost and the time at 32x320; the path."""
+    print("%s step %s val_cer %s" % (title, ck.get("step"), ck.get("cer")))
+    print("  params %.3f M, %.1f M MACs at 32x320" % (sum(p.numel() for p in model.parameters()) / 1e6,
+                                                     count_macs(model, 32, 320) / 1e6))
+    path = export(model, torch.zeros(1, 3, 32, 320), out, inputs={2: "height", 3: "width"},
+                  outputs={1: "steps"})
+    check_cv(model, path, [(1, 3, 32, w) for w in widths])
+    print("  cv2.dnn 32x320 at 1 thread: %.1f ms" % time_cv(path, (1, 3, 32, 320), 1))
+    print("  size %.2f MB -> %s" % (os.path.getsize(path) / 1e6, path))
+    return path
+
+
+def write_fixtures(model):
+    write_references(model, os.path.join(FIX, "rec_reference.txt"), "recogniser")
+    # The classifier's references are computed on the same file, so a line that the new model
+    # still reads is kept.
+    from rec.synth import render_crop
+    crop, kept = line_fixture(model, os.path.join(FIX, "line.png"), LINE_TEXT, render_crop, range(200))
+    if crop is None:
+        raise RuntimeError("no readable line fixture found")
+    if not kept:
+        print("  the classifier's references need refreshing: cls.export --fixtures")
+    return crop
 
 
 def main():
@@ -80,14 +111,7 @@ def main():
     args = ap.parse_args()
     assert read_keys() == CHARS, "models/ketrun_keys_v1.txt is not dictionary v1"
     model, ck = load(args.ckpt, True)
-    print("recogniser step %s val_cer %s" % (ck.get("step"), ck.get("cer")))
-    print("  params %.3f M, %.1f M MACs at 32x320" % (sum(p.numel() for p in model.parameters()) / 1e6,
-                                                     count_macs(model, 32, 320) / 1e6))
-    path = export(model, torch.zeros(1, 3, 32, 320), args.out, inputs={2: "height", 3: "width"},
-                  outputs={1: "steps"})
-    check_cv(model, path, [(1, 3, 32, w) for w in (10, 37, 100, 320, 777, 2000, 64, 320)])
-    print("  cv2.dnn 32x320 at 1 thread: %.1f ms" % time_cv(path, (1, 3, 32, 320), 1))
-    print("  size %.2f MB -> %s" % (os.path.getsize(path) / 1e6, path))
+    export_checked(model, ck, "recogniser", args.out, (10, 37, 100, 320, 777, 2000, 64, 320))
     if args.fixtures:
         write_fixtures(model)
 

@@ -30,22 +30,55 @@ def lines(n, seed=SEED):
     return [make_sample(rng)[::2] for _ in range(n)]   # (normalised array, text)
 
 
-def reader(args):
+def reader(args, build, decode):
+    """read(normalised 3 x 32 x W array) -> text: the exported model args.onnx in cv2.dnn when it is
+    given, else the checkpoint args.ckpt in PyTorch with the model build(checkpoint) makes."""
     if args.onnx:
         net = cv2.dnn.readNetFromONNX(args.onnx)
 
         def read(a):
             net.setInput(a[None])
-            return decode_greedy(net.forward()[0].argmax(1).tolist())
+            return decode(net.forward()[0].argmax(1).tolist())
         return read
     ck = torch.load(args.ckpt, map_location="cpu")
-    model = ARCHS[ck.get("arch", "v2")](NUM_CLASSES).eval()
+    model = build(ck).eval()
     model.load_state_dict(ck["model"])
 
     def read(a):
         with torch.no_grad():
-            return decode_greedy(model(torch.from_numpy(a)[None])[:, 0].argmax(1).tolist())
+            return decode(model(torch.from_numpy(a)[None])[:, 0].argmax(1).tolist())
     return read
+
+
+def report(samples, read, names, groups_of, show=0):
+    """Reads each (array, text) of samples and prints, for each group in names ("all" and those
+    that groups_of(text) names), its lines, the share read exactly and the CER; before that the
+    first `show` misread lines."""
+    groups = {k: [0, 0, 0, 0] for k in names}
+    shown = 0
+    for a, text in samples:
+        got = read(a)
+        e = edit_distance(got, text)
+        for k in ["all"] + list(groups_of(text)):
+            g = groups[k]
+            g[0] += 1
+            g[1] += e == 0
+            g[2] += e
+            g[3] += len(text)
+        if e and shown < show:
+            print("  %r -> %r" % (text, got))
+            shown += 1
+    width = max(len(k) for k in names) + 1
+    for k, (n, ok, e, c) in groups.items():
+        print("%-*s lines %5d  exact %.3f  CER %.4f" % (width, k, n, ok / max(1, n), e / max(1, c)))
+
+
+def latin_groups(text):
+    """Short items (at most 3 characters) and lines that mix upper and lower case."""
+    if len(text) <= 3:
+        yield "short"
+    if any(c.isupper() for c in text) and any(c.islower() for c in text):
+        yield "mixed case"
 
 
 def main():
@@ -58,28 +91,8 @@ def main():
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
     cv2.setNumThreads(args.threads)
-    read = reader(args)
-    groups = {"all": [0, 0, 0, 0], "short": [0, 0, 0, 0], "mixed case": [0, 0, 0, 0]}
-    shown = 0
-    for a, text in lines(args.lines):
-        got = read(a)
-        e = edit_distance(got, text)
-        keys = ["all"]
-        if len(text) <= 3:
-            keys.append("short")
-        if any(c.isupper() for c in text) and any(c.islower() for c in text):
-            keys.append("mixed case")
-        for k in keys:
-            g = groups[k]
-            g[0] += 1
-            g[1] += e == 0
-            g[2] += e
-            g[3] += len(text)
-        if e and shown < args.show:
-            print("  %r -> %r" % (text, got))
-            shown += 1
-    for k, (n, ok, e, c) in groups.items():
-        print("%-11s lines %5d  exact %.3f  CER %.4f" % (k, n, ok / max(1, n), e / max(1, c)))
+    read = reader(args, lambda ck: ARCHS[ck.get("arch", "v2")](NUM_CLASSES), decode_greedy)
+    report(lines(args.lines), read, ("all", "short", "mixed case"), latin_groups, args.show)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,7 @@ import numpy as np
 import torch
 
 from common.charset_cjk import decode_greedy
-from common.metrics import edit_distance
+from rec.validate import report, reader
 from rec_cjk.data import make_sample, validation_mix
 from rec_cjk.train import build
 
@@ -32,24 +32,6 @@ def lines(n, seed=SEED):
     np.random.seed(seed % (2 ** 31))
     with validation_mix():
         return [make_sample(rng)[::2] for _ in range(n)]
-
-
-def reader(args):
-    if args.onnx:
-        net = cv2.dnn.readNetFromONNX(args.onnx)
-
-        def read(a):
-            net.setInput(a[None])
-            return decode_greedy(net.forward()[0].argmax(1).tolist())
-        return read
-    ck = torch.load(args.ckpt, map_location="cpu")
-    model = build().eval()
-    model.load_state_dict(ck["model"])
-
-    def read(a):
-        with torch.no_grad():
-            return decode_greedy(model(torch.from_numpy(a)[None])[:, 0].argmax(1).tolist())
-    return read
 
 
 def kind(text):
@@ -70,23 +52,8 @@ def main():
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
     cv2.setNumThreads(args.threads)
-    read = reader(args)
-    groups = {k: [0, 0, 0, 0] for k in ("all", "chinese", "japanese", "latin")}
-    shown = 0
-    for a, text in lines(args.lines):
-        got = read(a)
-        e = edit_distance(got, text)
-        for k in ("all", kind(text)):
-            g = groups[k]
-            g[0] += 1
-            g[1] += e == 0
-            g[2] += e
-            g[3] += len(text)
-        if e and shown < args.show:
-            print("  %r -> %r" % (text, got))
-            shown += 1
-    for k, (n, ok, e, c) in groups.items():
-        print("%-9s lines %5d  exact %.3f  CER %.4f" % (k, n, ok / max(1, n), e / max(1, c)))
+    read = reader(args, lambda ck: build(), decode_greedy)
+    report(lines(args.lines), read, ("all", "chinese", "japanese", "latin"), lambda text: (kind(text),), args.show)
 
 
 if __name__ == "__main__":
