@@ -19,7 +19,6 @@ from PIL import ImageFont
 
 from common import fonts as latin_fonts
 from common import fonts_cjk, pango_text, text_cjk
-from common.boxes import box_margin
 from rec import synth as base
 
 #: Share of lines drawn by Pango/Cairo; of those, the share with a Latin family in front.
@@ -184,41 +183,12 @@ def render_crop(rng, text=None):
     bg, fg = base._colors(rng)
     canvas = base._background(rng, H, W, bg)
 
-    for side in (-1, 1):      # neighbouring lines that reach into a generous crop
-        if rng.random() < 0.2:
-            other = text_cjk.random_line(rng, 30)[0] if face is not None else base.random_line(rng, 40)
-            try:
-                om = base._render_mask(font, other, 0)
-            except Exception:
-                continue
-            gap = rng.uniform(0.25, 1.0) * th
-            oy = int(iy0 - gap - om.shape[0]) if side < 0 else int(iy1 + gap)
-            ox = int(ix0 + rng.uniform(-0.3, 0.3) * (ix1 - ix0))
-            y0, y1 = max(0, oy), min(H, oy + om.shape[0])
-            x0, x1 = max(0, ox), min(W, ox + om.shape[1])
-            if y1 > y0 and x1 > x0:
-                a = om[y0 - oy:y1 - oy, x0 - ox:x1 - ox, None]
-                canvas[y0:y1, x0:x1] = canvas[y0:y1, x0:x1] * (1 - a) + np.array(fg, np.float32) * a
+    ink = (ix0, ix1, iy0, iy1)
 
-    r = rng.random()          # UI decorations: button frame, table rules, underline
-    if r < 0.08:
-        m = int(rng.uniform(0.2, 0.9) * th)
-        col = tuple(int(c) for c in np.clip(np.array(bg) + rng.randint(-80, 80), 0, 255))
-        cv2.rectangle(canvas, (int(ix0 - m * 1.5), int(iy0 - m)), (int(ix1 + m * 1.5), int(iy1 + m)),
-                      col, 1 if rng.random() < 0.7 else 2)
-    elif r < 0.14:
-        col = tuple(int(c) for c in np.clip(np.array(bg) + rng.choice((-90, 90)), 0, 255))
-        x = int(ix1 + rng.uniform(0.2, 0.8) * th) if rng.random() < 0.5 else int(ix0 - rng.uniform(0.2, 0.8) * th)
-        cv2.line(canvas, (x, 0), (x, H), col, 1)
-        y = int(iy1 + rng.uniform(0.3, 0.8) * th)
-        cv2.line(canvas, (0, y), (W, y), col, 1)
-    elif r < 0.19:
-        y = int(iy1 - 0.12 * th) if rng.random() < 0.5 else int(iy1 + 1)
-        cv2.line(canvas, (int(ix0), y), (int(ix1), y), fg, max(1, size // 14))
-
-    widget = None
-    if rng.random() < 0.15:
-        widget = base._draw_widget(rng, canvas, ix0, ix1, iy0, iy1, th, fg, bg)
+    def other_line():
+        return text_cjk.random_line(rng, 30)[0] if face is not None else base.random_line(rng, 40)
+    base._neighbours(rng, canvas, font, other_line, ink, th, fg)
+    widget = base._decorate(rng, canvas, ink, th, size, fg, bg)
 
     a = mask[:, :, None] if cover is None else cover
     fgc = np.array(fg, np.float32)
@@ -236,44 +206,12 @@ def render_crop(rng, text=None):
             x0 = int(l0 + font.getlength(t[:s0]))
             x1 = int(math.ceil(l0 + font.getlength(t[:s1]))) + 1
             fgc[:, max(0, x0):max(0, x1)] = base._contrasting(rng, bg, fg)
-    if cover is None and rng.random() < 0.1:         # sub-pixel rendering fringes
-        ar = np.roll(a, 1, axis=1)
-        ab = np.roll(a, -1, axis=1)
-        a = np.concatenate([0.7 * a + 0.3 * ab, a, 0.7 * a + 0.3 * ar], axis=2)
+    if cover is None:
+        a = base._fringes(rng, a)
     img = canvas * (1 - a) + fgc * a
 
-    cx, cy = (ix0 + ix1) / 2.0, (iy0 + iy1) / 2.0
-    if rng.random() < 0.3:
-        M = cv2.getRotationMatrix2D((cx, cy), rng.uniform(-1.5, 1.5), 1.0)
-        img = cv2.warpAffine(img, M, (W, H), flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REFLECT)
-    if rng.random() < 0.15:
-        d = 0.04 * th
-        src = np.float32([[0, 0], [W, 0], [W, H], [0, H]])
-        dst = src + np.float32([[rng.uniform(-d, d), rng.uniform(-d, d)] for _ in range(4)])
-        img = cv2.warpPerspective(img, cv2.getPerspectiveTransform(src, dst), (W, H),
-                                  flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REFLECT)
-
-    # The engine's crop: ink box plus the detector's margin, jittered; some generous, a few tight.
-    p = box_margin(th)
-    r = rng.random()
-    if r < 0.7:
-        sides = [p + rng.gauss(0, 0.05 * th) for _ in range(4)]
-    elif r < 0.92:
-        sides = [rng.uniform(0.0, 0.6) * th for _ in range(4)]
-    else:
-        sides = [p + rng.gauss(0, 0.05 * th) for _ in range(4)]
-        sides[rng.randrange(4)] = -rng.uniform(0.0, 1.0)
-    top, bot, left, right = sides
-    bx0, bx1 = ix0, ix1
-    if widget is not None and rng.random() < 0.4:
-        bx0, bx1 = min(bx0, widget[0]), max(bx1, widget[1])
-    y0 = int(round(max(0, iy0 - top)))
-    y1 = int(round(min(H, iy1 + bot)))
-    x0 = int(round(max(0, bx0 - left)))
-    x1 = int(round(min(W, bx1 + right)))
-    if y1 - y0 < 2 or x1 - x0 < 2:
-        y0, y1, x0, x1 = int(iy0), int(iy1), int(ix0), int(ix1)
-    return base._degrade(rng, img[y0:y1, x0:x1]), t
+    img = base._tilt(rng, img, ink, th)
+    return base._degrade(rng, base._engine_crop(rng, img, ink, th, widget)), t
 
 
 if __name__ == "__main__":
