@@ -41,7 +41,8 @@ BENCHMARK(BM_ResizeImgType0)->Arg(960)->Arg(4096)->Unit(benchmark::kMillisecond)
 
 // Range: columns, rows of the line image.
 void BM_ClsResizeImg(benchmark::State& state) {
-  const cv::Mat image = NoiseImage(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const cv::Mat image =
+      NoiseImage(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   Ketrun::ClsResizeImg resizer;
   const std::vector<int> shape = {3, 48, 192};
   cv::Mat resized;
@@ -54,7 +55,8 @@ BENCHMARK(BM_ClsResizeImg)->Args({400, 40})->Args({1920, 1080})->Unit(benchmark:
 
 // Range: columns, rows of the line image.
 void BM_CrnnResizeImg(benchmark::State& state) {
-  const cv::Mat image = NoiseImage(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const cv::Mat image =
+      NoiseImage(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const float wh_ratio = static_cast<float>(image.cols) / static_cast<float>(image.rows);
   Ketrun::CrnnResizeImg resizer;
   const std::vector<int> shape = {3, 32, 320};
@@ -77,7 +79,8 @@ void BM_NormalizePermuteDetector(benchmark::State& state) {
   const std::vector<float> scale = {1.0f / 0.229f, 1.0f / 0.224f, 1.0f / 0.225f};
   Ketrun::Normalize normalizer;
   Ketrun::Permute permuter;
-  std::vector<float> buffer(3 * static_cast<size_t>(resized.rows) * static_cast<size_t>(resized.cols));
+  std::vector<float> buffer(3 * static_cast<size_t>(resized.rows) *
+                            static_cast<size_t>(resized.cols));
   cv::Mat work;
   for (auto _ : state) {
     resized.copyTo(work);

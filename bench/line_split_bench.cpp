@@ -67,9 +67,8 @@ std::shared_ptr<Ketrun::CRNNRecognizer> Recognizer(const Ketrun::OcrSettings& se
   Ketrun::OcrSettings one = settings;
   one.cpu_threads = 1;
   auto recognizer = Ketrun::CRNNRecognizer::FromSettings(one);
-  const Ketrun::PredictorSettings device{one.use_gpu,       one.gpu_id,       one.gpu_mem,
-                                         threads,           one.enable_mkldnn, one.use_tensorrt,
-                                         one.precision};
+  const Ketrun::PredictorSettings device{one.use_gpu,       one.gpu_id,       one.gpu_mem,  threads,
+                                         one.enable_mkldnn, one.use_tensorrt, one.precision};
   recognizer->predictor =
       Ketrun::CreateModelPredictor(Ketrun::ModelKind::kRecognizer, one.rec_model_dir, device);
   return recognizer;
@@ -128,20 +127,22 @@ int main(int argc, char** argv) {
       return 2;
     }
     splits.push_back(
-        {item, std::make_shared<Ketrun::LineReader>(nullptr, Recognizer(settings, threads), lanes),
+        {item,
+         std::make_shared<Ketrun::LineReader>(nullptr, Recognizer(settings, threads), lanes),
          {}});
   }
   if (splits.empty()) return 2;
 
   std::vector<std::string> reference, texts;
-  TimePages(*splits[0].reader, pages, reference);  // warm-up, and the texts to match
+  TimePages(*splits[0].reader, pages, reference);             // warm-up, and the texts to match
   for (auto& s : splits) TimePages(*s.reader, pages, texts);  // every reader warmed up
   for (int r = 0; r < FLAGS_rounds; ++r) {
     // Rotated order: a shared machine's speed drifts within a round.
     for (size_t k = 0; k < splits.size(); ++k) {
       auto& s = splits[(k + static_cast<size_t>(r)) % splits.size()];
       s.ms.push_back(TimePages(*s.reader, pages, texts));
-      if (texts != reference) std::cout << s.name << ": texts differ from " << splits[0].name << "\n";
+      if (texts != reference)
+        std::cout << s.name << ": texts differ from " << splits[0].name << "\n";
     }
   }
   const double base = Median(splits[0].ms);

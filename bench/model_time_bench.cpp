@@ -66,7 +66,8 @@ double RunOnce(paddle_infer::Predictor& predictor, const Size& size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  gflags::SetUsageMessage("ketrun-model-time --model_dir=DIR --sizes=HxW,... [--threads=N] [--runs=N]");
+  gflags::SetUsageMessage(
+      "ketrun-model-time --model_dir=DIR --sizes=HxW,... [--threads=N] [--runs=N]");
   gflags::ParseCommandLineFlags(&argc, &argv, true);
   std::vector<Size> sizes;
   if (FLAGS_model_dir.empty() || !ParseSizes(FLAGS_sizes, sizes) || FLAGS_runs < 1) {

@@ -31,13 +31,13 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "client/worker_client.h"
+#include "inference/inference_api.h"
 #include "main/settings_from_flags.h"
 #include "ocr/classifier.h"
 #include "ocr/crnn_recognizer.h"
 #include "ocr/db_detector.h"
 #include "ocr/line_reader.h"
 #include "ocr/text_box_sort.h"
-#include "inference/inference_api.h"
 #include "utility/rotated_crop.h"
 
 DEFINE_string(images, "", "Folder of images to run over");
@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
   std::vector<fs::path> paths;
   for (const auto& entry : fs::directory_iterator(FLAGS_images)) {
     const std::string ext = entry.path().extension().string();
-    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp") paths.push_back(entry.path());
+    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp")
+      paths.push_back(entry.path());
   }
   std::sort(paths.begin(), paths.end());
   if (paths.empty()) {

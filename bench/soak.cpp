@@ -76,7 +76,7 @@ std::vector<std::vector<unsigned char>> MakeMix(const cv::Mat& page, std::mt1993
   cv::imencode(".png", cv::Mat(120, 200, CV_8UC3, cv::Scalar(255, 255, 255)), bytes);
   mix.push_back(bytes);
   mix.emplace_back(3000, static_cast<unsigned char>(0xA7));  // no image
-  mix.emplace_back();                                         // no bytes
+  mix.emplace_back();                                        // no bytes
   return mix;
 }
 
@@ -144,8 +144,9 @@ int main(int argc, char** argv) {
     }
   }
   const long at_end = ResidentKb(worker.worker_pid());
-  std::printf("RSS after request 100: %.1f MB, at the end: %.1f MB, change %+.1f %%\n", at_100 / 1024.0,
-              at_end / 1024.0, 100.0 * static_cast<double>(at_end - at_100) / static_cast<double>(at_100));
+  std::printf("RSS after request 100: %.1f MB, at the end: %.1f MB, change %+.1f %%\n",
+              at_100 / 1024.0, at_end / 1024.0,
+              100.0 * static_cast<double>(at_end - at_100) / static_cast<double>(at_100));
   if (at_1000 > 0) {
     std::printf("from request 1000 (%.1f MB) to the end: %+.1f %%\n", at_1000 / 1024.0,
                 100.0 * static_cast<double>(at_end - at_1000) / static_cast<double>(at_1000));

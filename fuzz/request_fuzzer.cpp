@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Ketrun::ServeRequest(handler, buffer.data(), static_cast<uint32_t>(size)));
   const int code = root["errorCode"].asInt();
   Ketrun::Fuzzing::Require(code == 0 || code == 2 || code == 3, "errorCode 0, 2 or 3");
-  Ketrun::Fuzzing::Require((code == 0) == root["result"].isArray(), "result array exactly with errorCode 0");
+  Ketrun::Fuzzing::Require((code == 0) == root["result"].isArray(),
+                           "result array exactly with errorCode 0");
   return 0;
 }

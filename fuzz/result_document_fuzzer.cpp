@@ -3,8 +3,8 @@
 // box-and-text pair, each text round-tripping when it was valid UTF-8, through
 // jsoncpp and through the protocol's document reader alike.
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -101,12 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool in_bounds = true;
   for (size_t i = 0; i < n; ++i) {
     for (const auto& corner : boxes[i]) {
-      for (int coordinate : corner) in_bounds = in_bounds && coordinate >= -kMaxCoordinate && coordinate <= kMaxCoordinate;
+      for (int coordinate : corner)
+        in_bounds = in_bounds && coordinate >= -kMaxCoordinate && coordinate <= kMaxCoordinate;
     }
   }
   Ketrun::ResultDocument read;
   std::string error;
-  Require(Ketrun::ReadResultDocument(document, read, error) == in_bounds, "the reader takes the document");
+  Require(Ketrun::ReadResultDocument(document, read, error) == in_bounds,
+          "the reader takes the document");
   if (n == 0) {
     Require(root["result"].isNull(), "null result");
     return 0;
@@ -116,9 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (Json::ArrayIndex i = 0; i < n; ++i) {
     const Json::Value& entry = root["result"][i];
     for (Json::ArrayIndex k = 0; k < 4; ++k) {
-      Require(entry["box"][k][0].asInt() == boxes[i][k][0] && entry["box"][k][1].asInt() == boxes[i][k][1],
+      Require(entry["box"][k][0].asInt() == boxes[i][k][0] &&
+                  entry["box"][k][1].asInt() == boxes[i][k][1],
               "corners kept");
-      Require(!in_bounds || (read.lines[i].box[k].x == boxes[i][k][0] && read.lines[i].box[k].y == boxes[i][k][1]),
+      Require(!in_bounds || (read.lines[i].box[k].x == boxes[i][k][0] &&
+                             read.lines[i].box[k].y == boxes[i][k][1]),
               "the reader's corners kept");
     }
     if (ValidUtf8(texts[i])) {

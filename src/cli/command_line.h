@@ -9,11 +9,11 @@ namespace Ketrun::Cli {
 
 struct CommandLine {
   Format format = Format::kJson;
-  std::string output_dir;  // empty: standard output
-  std::string draw_dir;    // empty: no drawings
-  std::string worker_path;  // empty: ketrun-worker next to ketrun-ocr
+  std::string output_dir;      // empty: standard output
+  std::string draw_dir;        // empty: no drawings
+  std::string worker_path;     // empty: ketrun-worker next to ketrun-ocr
   std::string lang = "latin";  // the recogniser-and-dictionary pair (cli/languages.h)
-  int jobs = 0;             // 0: chosen from the images and the cores
+  int jobs = 0;                // 0: chosen from the images and the cores
   bool quiet = false;
   bool help = false;
   bool version = false;

@@ -88,8 +88,8 @@ std::string HocrPage(const Page& page, int number) {
                                                         static_cast<long long>(characters));
       if (word_number > 0) out += " ";
       out += "<span class=\"ocrx_word\" id=\"word_" + id + "_" + std::to_string(++word_number) +
-             "\" title=\"" + Bbox(left, box.top, right, box.bottom) + "\">" + XmlEscaped(word.text) +
-             "</span>";
+             "\" title=\"" + Bbox(left, box.top, right, box.bottom) + "\">" +
+             XmlEscaped(word.text) + "</span>";
     }
     out += "</span>\n";
   }

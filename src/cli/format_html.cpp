@@ -23,7 +23,8 @@ std::string Base64(const std::vector<unsigned char>& bytes) {
   out.reserve((bytes.size() + 2) / 3 * 4);
   for (size_t i = 0; i < bytes.size(); i += 3) {
     const size_t left = bytes.size() - i;
-    const unsigned v = (bytes[i] << 16) | (left > 1 ? bytes[i + 1] << 8 : 0) | (left > 2 ? bytes[i + 2] : 0);
+    const unsigned v =
+        (bytes[i] << 16) | (left > 1 ? bytes[i + 1] << 8 : 0) | (left > 2 ? bytes[i + 2] : 0);
     out += kDigits[(v >> 18) & 63];
     out += kDigits[(v >> 12) & 63];
     out += left > 1 ? kDigits[(v >> 6) & 63] : '=';
@@ -91,7 +92,8 @@ std::string HtmlPage(const Page& page, int number) {
   const std::string w = std::to_string(page.width), h = std::to_string(page.height);
   std::string out = "<section class=\"page\" id=\"page_" + std::to_string(number) + "\">\n<h2>" +
                     XmlEscaped(page.image) + " &#8212; " + std::to_string(page.lines.size()) +
-                    (page.lines.size() == 1 ? " line" : " lines") + "</h2>\n<div class=\"sheet\">\n";
+                    (page.lines.size() == 1 ? " line" : " lines") +
+                    "</h2>\n<div class=\"sheet\">\n";
   out += "<img alt=\"" + XmlEscaped(page.image) + "\" width=\"" + w + "\" height=\"" + h +
          "\" src=\"data:" + page.picture_type + ";base64," + Base64(page.picture) + "\">\n";
   out += "<svg width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">";

@@ -6,7 +6,7 @@ bool ParseFormat(const std::string& name, Format& format) {
   static const struct {
     const char* name;
     Format format;
-  } kFormats[] = {{"json", Format::kJson}, {"text", Format::kText}, {"tsv", Format::kTsv},
+  } kFormats[] = {{"json", Format::kJson},   {"text", Format::kText}, {"tsv", Format::kTsv},
                   {"jsonl", Format::kJsonl}, {"hocr", Format::kHocr}, {"html", Format::kHtml}};
   for (const auto& entry : kFormats) {
     if (name == entry.name) {

@@ -34,7 +34,8 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes, std::s
   bytes.clear();
   unsigned char chunk[1 << 16];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   std::fclose(file);
@@ -69,7 +70,8 @@ ImageBatch::~ImageBatch() {
 void ImageBatch::Start() {
   const int jobs = std::max(1, std::min<int>(settings_.jobs, static_cast<int>(inputs_.size())));
   running_ = inputs_.empty() ? 0 : jobs;
-  for (int slot = 0; slot < running_; ++slot) threads_.emplace_back(&ImageBatch::RunWorker, this, slot);
+  for (int slot = 0; slot < running_; ++slot)
+    threads_.emplace_back(&ImageBatch::RunWorker, this, slot);
 }
 
 std::string ImageBatch::start_error() const {
@@ -236,13 +238,11 @@ ImageOutcome ImageBatch::Recognise(WorkerClient& worker, size_t index, bool& rep
 
   std::string document;
   switch (worker.Request(bytes, document)) {
-    case RequestOutcome::kDocument:
-      break;
+    case RequestOutcome::kDocument: break;
     case RequestOutcome::kDidNotFit:
       // A valid answer: the worker serves the next image.
       return fail("its result document did not fit the shared buffer");
-    case RequestOutcome::kNotSent:
-      return fail(worker.error());
+    case RequestOutcome::kNotSent: return fail(worker.error());
     case RequestOutcome::kWorkerLost:
       replace_worker = true;
       return fail(worker.error() + "; a new worker takes over");
@@ -255,12 +255,14 @@ ImageOutcome ImageBatch::Recognise(WorkerClient& worker, size_t index, bool& rep
   outcome.page.error_message = std::move(result.error_message);
   outcome.page.lines = std::move(result.lines);
   outcome.page.document = document;
-  if (outcome.page.error_code == kResultEmpty && !Decodes(bytes)) return fail("not an image that can be decoded");
+  if (outcome.page.error_code == kResultEmpty && !Decodes(bytes))
+    return fail("not an image that can be decoded");
   if (outcome.page.error_code != kResultOk && outcome.page.error_code != kResultEmpty) {
     return fail("recognition failed (errorCode " + std::to_string(outcome.page.error_code) +
                 "): " + outcome.page.error_message);
   }
-  if (!DescribeImage(bytes, settings_.needs, outcome.page)) return fail("not an image that can be decoded");
+  if (!DescribeImage(bytes, settings_.needs, outcome.page))
+    return fail("not an image that can be decoded");
   if (!drawing.empty()) {
     std::error_code error;
     if (fs::exists(drawing, error) &&

@@ -74,9 +74,9 @@ class ImageBatch {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::optional<ImageOutcome>> outcomes_;
-  size_t next_ = 0;       // next image to claim
+  size_t next_ = 0;  // next image to claim
   size_t finished_ = 0;
-  int running_ = 0;       // threads still serving
+  int running_ = 0;  // threads still serving
   bool first_start_decided_ = false;
   bool any_started_ = false;
   bool flags_refused_ = false;

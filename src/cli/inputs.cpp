@@ -12,10 +12,9 @@ namespace Ketrun::Cli {
 namespace {
 
 // The extensions of the encodings the worker's image library decodes.
-constexpr const char* kImageExtensions[] = {".png", ".jpg", ".jpeg", ".jpe", ".jp2", ".bmp",
-                                            ".dib", ".tif", ".tiff", ".webp", ".pbm", ".pgm",
-                                            ".ppm", ".pnm", ".pxm", ".sr", ".ras", ".exr",
-                                            ".hdr", ".pic"};
+constexpr const char* kImageExtensions[] = {
+    ".png", ".jpg", ".jpeg", ".jpe", ".jp2", ".bmp", ".dib", ".tif", ".tiff", ".webp",
+    ".pbm", ".pgm", ".ppm",  ".pnm", ".pxm", ".sr",  ".ras", ".exr", ".hdr",  ".pic"};
 
 // The image files below `folder`, sorted.
 std::vector<std::string> ImagesBelow(const fs::path& folder, std::vector<std::string>& problems) {
@@ -28,7 +27,8 @@ std::vector<std::string> ImagesBelow(const fs::path& folder, std::vector<std::st
       found.push_back(it->path().string());
     }
   }
-  if (error) problems.push_back("cannot read the folder " + folder.string() + ": " + error.message());
+  if (error)
+    problems.push_back("cannot read the folder " + folder.string() + ": " + error.message());
   std::sort(found.begin(), found.end());
   return found;
 }

@@ -28,7 +28,8 @@ bool IsLanguage(const std::string& name) { return name == kLatin || name == kCjk
 std::vector<std::string> LanguageFlags(const std::string& name, const std::string& worker_path) {
   if (name != kCjk) return {};
   const std::string dir = Platform::DirectoryOfPath(worker_path);
-  return {"--rec_model_dir=" + dir + Native(kCjkModelDir), "--char_list_file=" + dir + kCjkDictionary};
+  return {"--rec_model_dir=" + dir + Native(kCjkModelDir),
+          "--char_list_file=" + dir + kCjkDictionary};
 }
 
 }  // namespace Ketrun::Cli

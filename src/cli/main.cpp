@@ -62,7 +62,8 @@ bool SetsFlag(const std::vector<std::string>& flags, const std::string& name) {
 void MakePathFlagsAbsolute(std::vector<std::string>& flags) {
   for (std::string& flag : flags) {
     for (const char* name : kPathFlags) {
-      for (const std::string& form : {std::string("--") + name + "=", std::string("-") + name + "="}) {
+      for (const std::string& form :
+           {std::string("--") + name + "=", std::string("-") + name + "="}) {
         if (flag.rfind(form, 0) != 0 || flag.size() == form.size()) continue;
         std::error_code error;
         const fs::path absolute = fs::absolute(flag.substr(form.size()), error);
@@ -73,7 +74,8 @@ void MakePathFlagsAbsolute(std::vector<std::string>& flags) {
 }
 
 bool IsSetByHost(const std::string& flag) {
-  for (const char* name : {"host_process_id", "host_thread_id", "shared_buffer_name", "shared_buffer_size"}) {
+  for (const char* name :
+       {"host_process_id", "host_thread_id", "shared_buffer_name", "shared_buffer_size"}) {
     if (flag == name) return true;
   }
   return false;
@@ -107,8 +109,8 @@ void PrintHelp(const std::string& worker_path) {
       std::snprintf(shortest, sizeof(shortest), "%.15g", std::strtod(value.c_str(), nullptr));
       value = shortest;
     }
-    std::cout << "  --" << flag.name << "=" << flag.type << "  (default: "
-              << (value.empty() ? "\"\"" : value) << ")\n";
+    std::cout << "  --" << flag.name << "=" << flag.type
+              << "  (default: " << (value.empty() ? "\"\"" : value) << ")\n";
     if (!flag.meaning.empty()) std::cout << "      " << flag.meaning << "\n";
   }
   std::cout << "host_process_id, host_thread_id, shared_buffer_name and shared_buffer_size are\n"
@@ -118,7 +120,8 @@ void PrintHelp(const std::string& worker_path) {
 bool ReadStandardInput(std::vector<unsigned char>& bytes) {
   unsigned char chunk[1 << 16];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), stdin)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  while ((n = std::fread(chunk, 1, sizeof(chunk), stdin)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
   return std::ferror(stdin) == 0;
 }
 
@@ -128,7 +131,6 @@ bool WriteFile(const fs::path& path, const std::string& text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   return std::fclose(file) == 0 && written;
 }
-
 
 bool CreateFolder(const std::string& dir) {
   std::error_code error;
@@ -167,7 +169,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command.version) {
-    std::cout << "ketrun-ocr " << ProgramVersion() << "\nmodels " << ModelsVersion(worker_path) << "\n";
+    std::cout << "ketrun-ocr " << ProgramVersion() << "\nmodels " << ModelsVersion(worker_path)
+              << "\n";
     return 0;
   }
 
@@ -187,7 +190,8 @@ int main(int argc, char** argv) {
   std::uintmax_t largest = 0;
   for (const Input& input : inputs) {
     if (input.path.empty()) {
-      if (!ReadStandardInput(standard_input)) std::cerr << "ketrun-ocr: cannot read standard input\n";
+      if (!ReadStandardInput(standard_input))
+        std::cerr << "ketrun-ocr: cannot read standard input\n";
       largest = std::max<std::uintmax_t>(largest, standard_input.size());
       continue;
     }
@@ -214,8 +218,9 @@ int main(int argc, char** argv) {
                              command.worker_flags.end());
   if (!SetsFlag(worker.worker_flags, "cpu_threads")) {
     // The workers share the cores.
-    worker.worker_flags.insert(worker.worker_flags.begin(),
-                               "--cpu_threads=" + std::to_string(std::max(1, cores / settings.jobs)));
+    worker.worker_flags.insert(
+        worker.worker_flags.begin(),
+        "--cpu_threads=" + std::to_string(std::max(1, cores / settings.jobs)));
   }
   if (!command.draw_dir.empty()) {
     std::error_code path_error;
@@ -231,7 +236,8 @@ int main(int argc, char** argv) {
   ImageBatch batch(inputs, names, std::move(standard_input), settings);
   batch.Start();
 
-  Progress progress(stderr, !command.quiet && inputs.size() > 1 && IsTerminal(stderr), inputs.size());
+  Progress progress(stderr, !command.quiet && inputs.size() > 1 && IsTerminal(stderr),
+                    inputs.size());
   const bool to_stdout = command.output_dir.empty();
   // Results printed to the terminal that shows the progress line go above it.
   const bool stdout_on_terminal = IsTerminal(stdout);
@@ -265,7 +271,8 @@ int main(int argc, char** argv) {
       WriteOut(FormatPage(format, outcome.page, ++pages));
     } else {
       const fs::path file = fs::path(command.output_dir) / (names[i] + FormatExtension(format));
-      if (!WriteFile(file, FormatBegin(format) + FormatPage(format, outcome.page, 1) + FormatEnd(format))) {
+      if (!WriteFile(file, FormatBegin(format) + FormatPage(format, outcome.page, 1) +
+                               FormatEnd(format))) {
         progress.Message("ketrun-ocr: cannot write " + file.string());
         status = 1;
       }

@@ -23,7 +23,8 @@ std::string ModelsVersion(const std::string& worker_path) {
   std::ifstream in(file, std::ios::binary);
   std::string line;
   if (!in || !std::getline(in, line)) return "unknown";
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    line.pop_back();
   if (line.empty() || line.size() > kMaxVersionLength) return "unknown";
   for (const char c : line) {
     if (static_cast<unsigned char>(c) < 0x20) return "unknown";

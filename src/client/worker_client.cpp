@@ -112,15 +112,18 @@ bool WorkerClient::Start() {
       return Fail("the worker's status document cannot be read: " + why);
     }
     worker_tid_ = fields.tid;
-    if (fields.error_code != kStatusReady) return Fail("the worker failed to start: " + status_document_);
+    if (fields.error_code != kStatusReady)
+      return Fail("the worker failed to start: " + status_document_);
     return true;
   }
-  if (status.lparam == kStatusDocumentTooLarge) return true;  // linked, but the status document did not fit
+  if (status.lparam == kStatusDocumentTooLarge)
+    return true;  // linked, but the status document did not fit
   return Fail("the worker failed to start: " + StatusCodeMeaning(status.lparam) + " (" +
               std::to_string(status.lparam) + ")");
 }
 
-RequestOutcome WorkerClient::Request(const std::vector<unsigned char>& image, std::string& document) {
+RequestOutcome WorkerClient::Request(const std::vector<unsigned char>& image,
+                                     std::string& document) {
   const auto lost = [this](const std::string& why) {
     Fail(why);
     return RequestOutcome::kWorkerLost;
@@ -164,19 +167,19 @@ WorkerReply WorkerClient::Await(uint32_t number, int timeout_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   Platform::Message message;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    switch (Platform::WaitForMessage(message, std::max<int>(0, static_cast<int>(left.count())), worker_)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    switch (Platform::WaitForMessage(message, std::max<int>(0, static_cast<int>(left.count())),
+                                     worker_)) {
       case Platform::WaitResult::kMessage:
         // Only the worker's own messages of the awaited kind count (where the
         // system tells who posted a message).
         if (Platform::MessageSendersVerified() && message.sender_pid != worker_pid_) continue;
         if (message.number != number) continue;
         return WorkerReply{WorkerReply::Kind::kMessage, message.wparam, message.lparam};
-      case Platform::WaitResult::kProcessEnded:
-        return WorkerReply{WorkerReply::Kind::kWorkerEnded};
+      case Platform::WaitResult::kProcessEnded: return WorkerReply{WorkerReply::Kind::kWorkerEnded};
       case Platform::WaitResult::kTimeout:
-      case Platform::WaitResult::kQuit:
-        return WorkerReply{WorkerReply::Kind::kTimeout};
+      case Platform::WaitResult::kQuit: return WorkerReply{WorkerReply::Kind::kTimeout};
     }
   }
 }

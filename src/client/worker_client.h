@@ -77,7 +77,7 @@ class WorkerClient {
   const std::string& error() const { return error_; }
   int32_t worker_pid() const { return worker_pid_; }
   int32_t worker_thread_id() const { return worker_tid_; }
-  int64_t status_code() const { return status_code_; }  // lParam of the status message
+  int64_t status_code() const { return status_code_; }       // lParam of the status message
   uint64_t status_engine() const { return status_engine_; }  // wParam of the status message
   const std::string& status_document() const { return status_document_; }
   uint32_t buffer_size() const { return options_.buffer_size; }

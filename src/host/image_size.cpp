@@ -14,8 +14,12 @@ class Bytes {
   Bytes(const unsigned char* data, std::size_t length) : data_(data), length_(length) {}
 
   std::size_t length() const { return length_; }
-  bool Has(std::size_t at, std::size_t count) const { return at <= length_ && count <= length_ - at; }
-  bool Starts(std::size_t at, const char* text) const { return Starts(at, text, std::strlen(text)); }
+  bool Has(std::size_t at, std::size_t count) const {
+    return at <= length_ && count <= length_ - at;
+  }
+  bool Starts(std::size_t at, const char* text) const {
+    return Starts(at, text, std::strlen(text));
+  }
   bool Starts(std::size_t at, const char* text, std::size_t n) const {
     return Has(at, n) && std::memcmp(data_ + at, text, n) == 0;
   }
@@ -31,7 +35,8 @@ class Bytes {
   bool Little(std::size_t at, int bytes, uint64_t& value) const {
     if (!Has(at, static_cast<std::size_t>(bytes))) return false;
     value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | data_[at + static_cast<std::size_t>(i)];
+    for (int i = bytes - 1; i >= 0; --i)
+      value = (value << 8) | data_[at + static_cast<std::size_t>(i)];
     return true;
   }
   bool Get(bool big_endian, std::size_t at, int bytes, uint64_t& value) const {
@@ -73,8 +78,8 @@ bool Jpeg(const Bytes& b, ImageSize& size) {
     if (marker == 0xD9 || marker == 0xDA) return false;  // end of image or scan before a frame
     uint64_t segment = 0;
     if (!b.Big(at, 2, segment) || segment < 2) return false;
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                       marker != 0xCC;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       // Length, precision, height, width.
       uint64_t height = 0, width = 0;
@@ -96,7 +101,9 @@ bool Bmp(const Bytes& b, ImageSize& size) {
   // Signed; a negative height is a top-down image.
   const auto signed_width = static_cast<int32_t>(static_cast<uint32_t>(width));
   const auto signed_height = static_cast<int32_t>(static_cast<uint32_t>(height));
-  const auto magnitude = [](int32_t v) { return v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); };
+  const auto magnitude = [](int32_t v) {
+    return v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  };
   return Set(size, magnitude(signed_width), magnitude(signed_height));
 }
 
@@ -119,7 +126,8 @@ bool Tiff(const Bytes& b, ImageSize& size) {
   if (!b.Get(big_endian, at0, big_tiff ? 8 : 2, count)) return false;
   const std::size_t entry_size = big_tiff ? 20 : 12;
   const std::size_t first = at0 + (big_tiff ? 8 : 2);
-  if (count > b.length() / entry_size || !b.Has(first, static_cast<std::size_t>(count) * entry_size)) {
+  if (count > b.length() / entry_size ||
+      !b.Has(first, static_cast<std::size_t>(count) * entry_size)) {
     return false;
   }
   uint64_t width = 0, height = 0;
@@ -156,7 +164,8 @@ bool WebP(const Bytes& b, ImageSize& size) {
   uint64_t width = 0, height = 0;
   if (b.Starts(12, "VP8 ")) {
     // Frame tag (3 bytes), start code 9d 01 2a, then 14-bit width and height.
-    if (!b.Has(data, 10) || b.At(data + 3) != 0x9D || b.At(data + 4) != 0x01 || b.At(data + 5) != 0x2A) {
+    if (!b.Has(data, 10) || b.At(data + 3) != 0x9D || b.At(data + 4) != 0x01 ||
+        b.At(data + 5) != 0x2A) {
       return false;
     }
     b.Little(data + 6, 2, width);
@@ -277,7 +286,8 @@ bool Netpbm(const Bytes& b, ImageSize& size) {
     const Bytes bytes(reinterpret_cast<const unsigned char*>(line.data()), line.size());
     for (const char* key : {"WIDTH", "HEIGHT"}) {
       const std::size_t n = std::strlen(key);
-      if (line.compare(0, n, key) != 0 || line.size() == n || !std::isspace(static_cast<unsigned char>(line[n]))) {
+      if (line.compare(0, n, key) != 0 || line.size() == n ||
+          !std::isspace(static_cast<unsigned char>(line[n]))) {
         continue;
       }
       Text value(bytes, n);
@@ -351,7 +361,8 @@ bool Jpeg2000(const Bytes& b, ImageSize& size) {
     if (length < header || length > end - at) return false;
     if (b.Starts(at + 4, "ihdr")) {
       uint64_t height = 0, width = 0;
-      return b.Big(at + header, 4, height) && b.Big(at + header + 4, 4, width) && Set(size, width, height);
+      return b.Big(at + header, 4, height) && b.Big(at + header + 4, 4, width) &&
+             Set(size, width, height);
     }
     if (b.Starts(at + 4, "jp2h")) {
       end = at + static_cast<std::size_t>(length);  // descend into the header box

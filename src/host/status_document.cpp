@@ -8,8 +8,8 @@
 
 namespace Ketrun {
 
-std::string BuildStatusDocument(bool ok, const std::string& message, int32_t engine,
-                                int32_t pid, int32_t tid) {
+std::string BuildStatusDocument(bool ok, const std::string& message, int32_t engine, int32_t pid,
+                                int32_t tid) {
   Json::Value document(Json::objectValue);
   document[kFieldErrorCode] = ok ? kStatusReady : kStatusStartFailed;
   document[kFieldErrorMessage] = message;

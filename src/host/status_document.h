@@ -11,7 +11,7 @@ constexpr const char* kTimerFailedMessage = "Failed to create host check timer";
 constexpr const char* kQueueFailedMessage = "Failed to create message queue";
 
 // The serialised status document that reports the outcome of start-up.
-std::string BuildStatusDocument(bool ok, const std::string& message, int32_t engine,
-                                int32_t pid, int32_t tid);
+std::string BuildStatusDocument(bool ok, const std::string& message, int32_t engine, int32_t pid,
+                                int32_t tid);
 
 }  // namespace Ketrun

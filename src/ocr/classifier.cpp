@@ -24,14 +24,14 @@ Classifier::Classifier(const std::string& model_dir, bool use_gpu_, int gpu_id_,
 
 std::shared_ptr<Classifier> Classifier::FromSettings(const OcrSettings& s) {
   return std::make_shared<Classifier>(s.cls_model_dir, s.use_gpu, s.gpu_id, s.gpu_mem,
-                                      s.cpu_threads, s.enable_mkldnn, s.cls_thresh,
-                                      s.use_tensorrt, s.precision);
+                                      s.cpu_threads, s.enable_mkldnn, s.cls_thresh, s.use_tensorrt,
+                                      s.precision);
 }
 
 void Classifier::LoadPredictor(const std::string& model_dir) {
   const int threads = SplitLineThreads(cpu_threads).threads_per_lane;
-  PredictorSettings settings{use_gpu, gpu_id, gpu_mem, threads, enable_mkldnn, use_tensorrt,
-                             precision};
+  PredictorSettings settings{use_gpu,       gpu_id,       gpu_mem,  threads,
+                             enable_mkldnn, use_tensorrt, precision};
   predictor = CreateModelPredictor(ModelKind::kClassifier, model_dir, settings);
 }
 

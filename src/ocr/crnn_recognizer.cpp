@@ -32,8 +32,8 @@ std::shared_ptr<CRNNRecognizer> CRNNRecognizer::FromSettings(const OcrSettings& 
 
 void CRNNRecognizer::LoadPredictor(const std::string& model_dir) {
   const int threads = SplitLineThreads(cpu_threads).threads_per_lane;
-  PredictorSettings settings{use_gpu, gpu_id, gpu_mem, threads, enable_mkldnn, use_tensorrt,
-                             precision};
+  PredictorSettings settings{use_gpu,       gpu_id,       gpu_mem,  threads,
+                             enable_mkldnn, use_tensorrt, precision};
   predictor = CreateModelPredictor(ModelKind::kRecognizer, model_dir, settings);
 }
 

@@ -30,16 +30,15 @@ DBDetector::DBDetector(const std::string& model_dir, bool use_gpu_, int gpu_id_,
 }
 
 std::shared_ptr<DBDetector> DBDetector::FromSettings(const OcrSettings& s) {
-  return std::make_shared<DBDetector>(s.det_model_dir, s.use_gpu, s.gpu_id, s.gpu_mem,
-                                      s.cpu_threads, s.enable_mkldnn, s.max_side_len,
-                                      s.det_db_thresh, s.det_db_box_thresh, s.det_db_unclip_ratio,
-                                      s.use_polygon_score, s.visualize, s.use_tensorrt,
-                                      s.precision);
+  return std::make_shared<DBDetector>(
+      s.det_model_dir, s.use_gpu, s.gpu_id, s.gpu_mem, s.cpu_threads, s.enable_mkldnn,
+      s.max_side_len, s.det_db_thresh, s.det_db_box_thresh, s.det_db_unclip_ratio,
+      s.use_polygon_score, s.visualize, s.use_tensorrt, s.precision);
 }
 
 void DBDetector::LoadPredictor(const std::string& model_dir) {
-  PredictorSettings settings{use_gpu,      gpu_id,    gpu_mem,  cpu_threads, enable_mkldnn,
-                             use_tensorrt, precision, max_side_len};
+  PredictorSettings settings{use_gpu,       gpu_id,       gpu_mem,   cpu_threads,
+                             enable_mkldnn, use_tensorrt, precision, max_side_len};
   predictor = CreateModelPredictor(ModelKind::kDetector, model_dir, settings);
 }
 
@@ -86,8 +85,9 @@ void DBDetector::Detect(const cv::Mat& image, std::vector<TextBox>& boxes) {
   const cv::Mat probability_map(shape[2], shape[3], CV_32F, output.data());
   const cv::Mat dilated = DetectionMask(probability_map, det_db_thresh);
 
-  boxes = box_extractor.ExtractBoxes(probability_map, dilated, static_cast<float>(det_db_box_thresh),
-                                     static_cast<float>(det_db_unclip_ratio), use_polygon_score);
+  boxes =
+      box_extractor.ExtractBoxes(probability_map, dilated, static_cast<float>(det_db_box_thresh),
+                                 static_cast<float>(det_db_unclip_ratio), use_polygon_score);
   boxes = box_extractor.MapBoxesToImage(boxes, ratio_h, ratio_w, input_copy);
   if (visualize) DrawTextBoxes(input_copy, boxes);
 }

@@ -41,9 +41,9 @@ class LaneThreads {
   std::condition_variable wake_;
   std::condition_variable done_;
   const std::function<void(std::size_t)>* job_ = nullptr;
-  std::size_t helpers_ = 0;   // threads taking part in the current call
-  std::size_t pending_ = 0;   // of those, the ones not finished
-  uint64_t generation_ = 0;   // counts the calls
+  std::size_t helpers_ = 0;  // threads taking part in the current call
+  std::size_t pending_ = 0;  // of those, the ones not finished
+  uint64_t generation_ = 0;  // counts the calls
   bool stop_ = false;
 };
 

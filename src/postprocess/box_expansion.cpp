@@ -11,8 +11,7 @@ namespace Ketrun {
 
 using namespace box_constants;
 
-cv::RotatedRect TextBoxExtractor::ExpandQuad(const CornerList& corners,
-                                             float unclip_ratio) const {
+cv::RotatedRect TextBoxExtractor::ExpandQuad(const CornerList& corners, float unclip_ratio) const {
   // Doubled signed area and perimeter, accumulated in single precision.
   float doubled_area = 0.0f;
   float perimeter = 0.0f;

@@ -12,8 +12,8 @@ namespace Ketrun {
 using namespace box_constants;
 
 std::vector<TextBox> TextBoxExtractor::ExtractBoxes(const cv::Mat& probability_map,
-                                                    const cv::Mat& dilated_mask,
-                                                    float box_thresh, float unclip_ratio,
+                                                    const cv::Mat& dilated_mask, float box_thresh,
+                                                    float unclip_ratio,
                                                     bool use_polygon_score) const {
   const int mask_width = dilated_mask.cols;
   const int mask_height = dilated_mask.rows;

@@ -22,8 +22,9 @@ int EdgeLength(const std::vector<int>& a, const std::vector<int>& b) {
 
 TextBox TextBoxExtractor::OrderCorners(const TextBox& box) const {
   TextBox points = box;
-  std::stable_sort(points.begin(), points.end(),
-                   [](const std::vector<int>& a, const std::vector<int>& b) { return a[0] < b[0]; });
+  std::stable_sort(
+      points.begin(), points.end(),
+      [](const std::vector<int>& a, const std::vector<int>& b) { return a[0] < b[0]; });
   // Within each pair the smaller y comes first; on equal y the earlier point
   // stays first.
   if (points[1][1] < points[0][1]) std::swap(points[0], points[1]);

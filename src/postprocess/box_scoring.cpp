@@ -57,8 +57,7 @@ float MeanInsidePolygon(const Point* points, int count, const cv::Mat& probabili
 
 }  // namespace
 
-float TextBoxExtractor::ScoreQuad(const CornerList& corners,
-                                  const cv::Mat& probability_map) const {
+float TextBoxExtractor::ScoreQuad(const CornerList& corners, const cv::Mat& probability_map) const {
   return MeanInsidePolygon(corners.data(), static_cast<int>(corners.size()), probability_map);
 }
 

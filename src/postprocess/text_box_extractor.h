@@ -32,8 +32,7 @@ class TextBoxExtractor {
   float ScoreQuad(const CornerList& corners, const cv::Mat& probability_map) const;
 
   // Mean probability inside the contour.
-  float ScorePolygon(const std::vector<cv::Point>& contour,
-                     const cv::Mat& probability_map) const;
+  float ScorePolygon(const std::vector<cv::Point>& contour, const cv::Mat& probability_map) const;
 
   // Grows the quadrilateral outward by area * unclip_ratio / perimeter and
   // returns the minimum-area rectangle of the grown shape.

@@ -2,8 +2,8 @@
 
 namespace Ketrun {
 
-void Normalize::Apply(cv::Mat& img, const std::vector<float>& mean,
-                      const std::vector<float>& scale, bool scale_to_unit) {
+void Normalize::Apply(cv::Mat& img, const std::vector<float>& mean, const std::vector<float>& scale,
+                      bool scale_to_unit) {
   const double unit = scale_to_unit ? 1.0 / 255.0 : 1.0;
   img.convertTo(img, CV_32F, unit);
 

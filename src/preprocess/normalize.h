@@ -11,8 +11,8 @@ namespace Ketrun {
 // `scale_to_unit` is set and v otherwise.
 class Normalize {
  public:
-  virtual void Apply(cv::Mat& img, const std::vector<float>& mean,
-                     const std::vector<float>& scale, bool scale_to_unit);
+  virtual void Apply(cv::Mat& img, const std::vector<float>& mean, const std::vector<float>& scale,
+                     bool scale_to_unit);
 };
 
 }  // namespace Ketrun

@@ -33,8 +33,8 @@ struct DocumentLine {
 };
 
 struct ResultDocument {
-  int error_code = 0;          // "errorCode" (kResultOk, kResultEmpty, kResultFailed, ...)
-  std::string error_message;   // "errorMessage", UTF-8
+  int error_code = 0;               // "errorCode" (kResultOk, kResultEmpty, kResultFailed, ...)
+  std::string error_message;        // "errorMessage", UTF-8
   std::vector<DocumentLine> lines;  // "result" in the document's (reading) order; empty for null
 };
 

@@ -15,8 +15,8 @@ bool Parse(std::vector<std::string> args, CommandLine& out, std::string& error) 
 TEST(CommandLineTest, OptionsWorkerFlagsAndImages) {
   CommandLine line;
   std::string error;
-  ASSERT_TRUE(Parse({"--format", "hocr", "--jobs=4", "--det_db_thresh=0.4", "-q", "a.png", "--output=out",
-                     "--draw", "vis", "-", "--", "--odd-name.png"},
+  ASSERT_TRUE(Parse({"--format", "hocr", "--jobs=4", "--det_db_thresh=0.4", "-q", "a.png",
+                     "--output=out", "--draw", "vis", "-", "--", "--odd-name.png"},
                     line, error))
       << error;
   EXPECT_EQ(line.format, Format::kHocr);
@@ -31,7 +31,8 @@ TEST(CommandLineTest, OptionsWorkerFlagsAndImages) {
 
 TEST(CommandLineTest, LanguageIsAnOptionNotAWorkerFlag) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--lang", "cjk", "a.png"},
-                                               {"--lang=cjk", "a.png"}, {"a.png", "--lang=cjk"}}) {
+                                               {"--lang=cjk", "a.png"},
+                                               {"a.png", "--lang=cjk"}}) {
     CommandLine line;
     std::string error;
     ASSERT_TRUE(Parse(args, line, error)) << error;
@@ -41,11 +42,20 @@ TEST(CommandLineTest, LanguageIsAnOptionNotAWorkerFlag) {
 }
 
 TEST(CommandLineTest, UnusableCommandLines) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--jobs", "0", "a.png"}, {"--jobs=257", "a.png"}, {"--jobs", "2x", "a.png"},
-        {"--format=pdf", "a.png"}, {"a.png", "--output"}, {"--output=", "a.png"}, {"-", "-"},
-        {"--shared_buffer_size=9", "a.png"}, {"-host_process_id=1", "a.png"}, {"--lang=zh", "a.png"},
-        {"--lang=CJK", "a.png"}, {"--lang=", "a.png"}, {"a.png", "--lang"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"--jobs", "0", "a.png"},
+                                               {"--jobs=257", "a.png"},
+                                               {"--jobs", "2x", "a.png"},
+                                               {"--format=pdf", "a.png"},
+                                               {"a.png", "--output"},
+                                               {"--output=", "a.png"},
+                                               {"-", "-"},
+                                               {"--shared_buffer_size=9", "a.png"},
+                                               {"-host_process_id=1", "a.png"},
+                                               {"--lang=zh", "a.png"},
+                                               {"--lang=CJK", "a.png"},
+                                               {"--lang=", "a.png"},
+                                               {"a.png", "--lang"}}) {
     CommandLine line;
     std::string error;
     EXPECT_FALSE(Parse(args, line, error)) << (args.empty() ? "(none)" : args[0]);

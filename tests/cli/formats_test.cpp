@@ -30,14 +30,21 @@ TEST(FormatsTest, TextTsvAndJsonl) {
 
 TEST(FormatsTest, HocrWordsShareTheLineBoxByCharacters) {
   const std::string hocr = FormatPage(Format::kHocr, TwoLinePage(), 3);
-  EXPECT_NE(hocr.find("id=\"page_3\" title=\"image &quot;dir/a\tb.png&quot;; bbox 0 0 320 160; ppageno 2\""),
-            std::string::npos) << hocr;
-  EXPECT_NE(hocr.find("id=\"line_3_1\" title=\"bbox 40 20 160 40; poly 40 20 159 20 159 39 40 39\""),
-            std::string::npos) << hocr;
+  EXPECT_NE(
+      hocr.find(
+          "id=\"page_3\" title=\"image &quot;dir/a\tb.png&quot;; bbox 0 0 320 160; ppageno 2\""),
+      std::string::npos)
+      << hocr;
+  EXPECT_NE(
+      hocr.find("id=\"line_3_1\" title=\"bbox 40 20 160 40; poly 40 20 159 20 159 39 40 39\""),
+      std::string::npos)
+      << hocr;
   // "R GB": four characters over 120 pixels, 30 each.
-  EXPECT_NE(hocr.find("title=\"bbox 40 20 70 40\">R</span> <span class=\"ocrx_word\" id=\"word_3_1_2\" "
-                      "title=\"bbox 100 20 160 40\">GB</span>"),
-            std::string::npos) << hocr;
+  EXPECT_NE(
+      hocr.find("title=\"bbox 40 20 70 40\">R</span> <span class=\"ocrx_word\" id=\"word_3_1_2\" "
+                "title=\"bbox 100 20 160 40\">GB</span>"),
+      std::string::npos)
+      << hocr;
   EXPECT_NE(hocr.find(">x&lt;&quot;y&quot;</span>"), std::string::npos) << hocr;
 }
 
@@ -45,10 +52,12 @@ TEST(FormatsTest, HtmlHoldsThePictureTheBoxesAndEscapedTexts) {
   Page page = TwoLinePage();
   page.picture = {'a', 'b', 'c', 'd'};
   page.picture_type = "image/png";
-  const std::string html = FormatBegin(Format::kHtml) + FormatPage(Format::kHtml, page, 1) + FormatEnd(Format::kHtml);
+  const std::string html =
+      FormatBegin(Format::kHtml) + FormatPage(Format::kHtml, page, 1) + FormatEnd(Format::kHtml);
   EXPECT_NE(html.find("src=\"data:image/png;base64,YWJjZA==\""), std::string::npos);
   EXPECT_NE(html.find("<polygon points=\"40,20 159,20 159,39 40,39 \"/>"), std::string::npos);
-  EXPECT_NE(html.find("left:40px;top:20px;width:119.00px;height:19.00px"), std::string::npos) << html;
+  EXPECT_NE(html.find("left:40px;top:20px;width:119.00px;height:19.00px"), std::string::npos)
+      << html;
   EXPECT_NE(html.find("<span>x&lt;&quot;y&quot;</span>"), std::string::npos);
   EXPECT_EQ(html.rfind("</html>\n"), html.size() - 8);
 }

@@ -21,9 +21,13 @@ TEST(LanguagesTest, CjkNamesThePairBesideTheWorkerLatinAddsNothing) {
     std::vector<std::string> flags;
   };
   const Case cases[] = {
-      {"cjk", "/opt/ketrun/bin/ketrun-worker",
-       {"--rec_model_dir=/opt/ketrun/bin/models/rec_cjk", "--char_list_file=/opt/ketrun/bin/ketrun_keys_cjk_v1.txt"}},
-      {"cjk", "ketrun-worker", {"--rec_model_dir=./models/rec_cjk", "--char_list_file=./ketrun_keys_cjk_v1.txt"}},
+      {"cjk",
+       "/opt/ketrun/bin/ketrun-worker",
+       {"--rec_model_dir=/opt/ketrun/bin/models/rec_cjk",
+        "--char_list_file=/opt/ketrun/bin/ketrun_keys_cjk_v1.txt"}},
+      {"cjk",
+       "ketrun-worker",
+       {"--rec_model_dir=./models/rec_cjk", "--char_list_file=./ketrun_keys_cjk_v1.txt"}},
       {"latin", "/opt/ketrun/bin/ketrun-worker", {}},
   };
   for (const Case& c : cases) {

@@ -12,8 +12,10 @@ TEST(WorkerFlagsTest, ListingKeepsTheWorkersOwnFlags) {
       "</meaning><default></default><current></current><type>string</type></flag>\n"
       "<flag><file>C:\\src\\gflags_reporting.cc</file><name>helpxml</name><meaning>x</meaning>"
       "<default>false</default><current>false</current><type>bool</type></flag>\n"
-      "<flag><file>src/main/flags.cpp</file><name>precision</name><meaning>Precision &lt;fp32&gt; &amp; "
-      "&quot;so&quot;</meaning><default>fp32</default><current>fp32</current><type>string</type></flag>\n"
+      "<flag><file>src/main/flags.cpp</file><name>precision</name><meaning>Precision &lt;fp32&gt; "
+      "&amp; "
+      "&quot;so&quot;</meaning><default>fp32</default><current>fp32</current><type>string</type></"
+      "flag>\n"
       "<flag><file>src/main/flags.cpp</file><name>cut";  // a listing cut short
   const std::vector<WorkerFlag> flags = ParseFlagListing(xml);
   ASSERT_EQ(flags.size(), 1u);

@@ -36,7 +36,8 @@ std::string Slurp(const fs::path& path) {
 std::vector<unsigned char> ShiftedPage(int dx) {
   const cv::Mat page = cv::imdecode(TwoLinePng(), cv::IMREAD_COLOR);
   cv::Mat shifted(page.size(), page.type(), cv::Scalar(255, 255, 255));
-  page(cv::Rect(0, 0, page.cols - dx, page.rows)).copyTo(shifted(cv::Rect(dx, 0, page.cols - dx, page.rows)));
+  page(cv::Rect(0, 0, page.cols - dx, page.rows))
+      .copyTo(shifted(cv::Rect(dx, 0, page.cols - dx, page.rows)));
   std::vector<unsigned char> png;
   cv::imencode(".png", shifted, png);
   return png;
@@ -61,7 +62,8 @@ class CliBatchTest : public ::testing::Test {
     const fs::path path = dir_ / name;
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   fs::path Put(const std::string& name, const std::string& text) {
@@ -85,7 +87,8 @@ TEST_F(CliBatchTest, FolderIsWalkedInOrderAndABadFileDoesNotStopIt) {
   Put("shots/a/broken.png", "not an image at all");
   Put("shots/a/empty.jpg", "");
   Put("shots/notes.txt", "not an image extension: skipped");
-  const CliRun run = Cli({"--format", "tsv", "--output", (dir_ / "out").string(), (dir_ / "shots").string()});
+  const CliRun run =
+      Cli({"--format", "tsv", "--output", (dir_ / "out").string(), (dir_ / "shots").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find((dir_ / "shots/a/broken.png").string()), std::string::npos) << run.err;
   EXPECT_NE(run.err.find((dir_ / "shots/a/empty.jpg").string()), std::string::npos) << run.err;
@@ -94,11 +97,14 @@ TEST_F(CliBatchTest, FolderIsWalkedInOrderAndABadFileDoesNotStopIt) {
   // Sorted: shots/a/b.PNG, shots/a/broken.png, shots/a/deep/c.png, ..., shots/b.png;
   // the second "b" gets b-2.
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir_ / "out")) files.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir_ / "out"))
+    files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"b-2.tsv", "b.tsv", "c.tsv"}));
-  EXPECT_NE(Slurp(dir_ / "out" / "b.tsv").find((dir_ / "shots/a/b.PNG").string()), std::string::npos);
-  EXPECT_NE(Slurp(dir_ / "out" / "b-2.tsv").find((dir_ / "shots/b.png").string()), std::string::npos);
+  EXPECT_NE(Slurp(dir_ / "out" / "b.tsv").find((dir_ / "shots/a/b.PNG").string()),
+            std::string::npos);
+  EXPECT_NE(Slurp(dir_ / "out" / "b-2.tsv").find((dir_ / "shots/b.png").string()),
+            std::string::npos);
   EXPECT_NE(Slurp(dir_ / "out" / "c.tsv").find("\tR GB\n"), std::string::npos);
 }
 
@@ -117,9 +123,12 @@ TEST_F(CliBatchTest, StandardInputIsOneImage) {
 TEST_F(CliBatchTest, ParallelWorkersKeepTheInputOrder) {
   std::vector<std::string> images;
   for (int i = 0; i < 9; ++i) {
-    images.push_back(Put("img" + std::to_string(i) + ".png", i % 4 == 3 ? BlankPng() : ShiftedPage(4 * i)).string());
+    images.push_back(
+        Put("img" + std::to_string(i) + ".png", i % 4 == 3 ? BlankPng() : ShiftedPage(4 * i))
+            .string());
   }
-  std::vector<std::string> one = {"--jobs", "1", "--format", "jsonl"}, three = {"--jobs=3", "--format", "jsonl"};
+  std::vector<std::string> one = {"--jobs", "1", "--format", "jsonl"},
+                           three = {"--jobs=3", "--format", "jsonl"};
   one.insert(one.end(), images.begin(), images.end());
   three.insert(three.end(), images.begin(), images.end());
   const CliRun serial = Cli(one), parallel = Cli(three);
@@ -181,22 +190,25 @@ TEST_F(CliBatchTest, ADocumentThatDoesNotFitIsReportedAndTheSameWorkerGoesOn) {
   const std::vector<unsigned char> many = ManyLinePng(40);
   const size_t told = many.size() + 1024;
   const fs::path starts = dir_ / "starts";
-  const fs::path wrapper = Put("worker.sh", "#!/bin/sh\necho started >> '" + starts.string() + "'\nexec '" +
-                                                WorkerPath() + "' \"$@\" --shared_buffer_size=" +
-                                                std::to_string(told) + "\n");
+  const fs::path wrapper = Put(
+      "worker.sh", "#!/bin/sh\necho started >> '" + starts.string() + "'\nexec '" + WorkerPath() +
+                       "' \"$@\" --shared_buffer_size=" + std::to_string(told) + "\n");
   fs::permissions(wrapper, fs::perms::owner_all);
   const std::string many_path = Put("many.png", many).string();
   const std::string two_path = Put("two.png", TwoLinePng()).string();
-  const CliRun run = Cli({"--worker", wrapper.string(), "--jobs=1", "--format=text", many_path, two_path});
+  const CliRun run =
+      Cli({"--worker", wrapper.string(), "--jobs=1", "--format=text", many_path, two_path});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "R GB\nB\n");
-  EXPECT_EQ(run.err, "ketrun-ocr: " + many_path + ": its result document did not fit the shared buffer\n");
+  EXPECT_EQ(run.err,
+            "ketrun-ocr: " + many_path + ": its result document did not fit the shared buffer\n");
   EXPECT_EQ(Slurp(starts), "started\n");
 }
 
 TEST_F(CliBatchTest, ProgressOnlyOnATerminal) {
   std::vector<std::string> images;
-  for (int i = 0; i < 3; ++i) images.push_back(Put("b" + std::to_string(i) + ".png", BlankPng()).string());
+  for (int i = 0; i < 3; ++i)
+    images.push_back(Put("b" + std::to_string(i) + ".png", BlankPng()).string());
   CliStreams terminal;
   terminal.stderr_on_terminal = true;
   const CliRun shown = Cli(images, terminal);
@@ -216,18 +228,21 @@ TEST_F(CliBatchTest, ProgressOnlyOnATerminal) {
 
 TEST_F(CliBatchTest, DrawingsOfParallelWorkersLandUnderEachImagesName) {
   std::vector<std::string> args = {"--jobs", "2", "--draw", (dir_ / "drawn").string()};
-  for (int i = 0; i < 4; ++i) args.push_back(Put("p" + std::to_string(i) + ".png", ShiftedPage(20 * i)).string());
+  for (int i = 0; i < 4; ++i)
+    args.push_back(Put("p" + std::to_string(i) + ".png", ShiftedPage(20 * i)).string());
   const CliRun run = Cli(args);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");  // the worker's "saved in ./ocr_vis.png" lines are not passed on
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir_ / "drawn")) files.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir_ / "drawn"))
+    files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"p0.png", "p1.png", "p2.png", "p3.png"}));
   int first_leftmost = 0;
   for (int i = 0; i < 4; ++i) {
     // Each drawing is its own image: the outlines move with the page.
-    const cv::Mat drawn = cv::imread((dir_ / "drawn" / ("p" + std::to_string(i) + ".png")).string());
+    const cv::Mat drawn =
+        cv::imread((dir_ / "drawn" / ("p" + std::to_string(i) + ".png")).string());
     ASSERT_FALSE(drawn.empty());
     const cv::Mat page = cv::imdecode(ShiftedPage(20 * i), cv::IMREAD_COLOR);
     cv::Mat differs;
@@ -237,8 +252,9 @@ TEST_F(CliBatchTest, DrawingsOfParallelWorkersLandUnderEachImagesName) {
     std::vector<cv::Point> changed;
     cv::findNonZero(any.reshape(1, drawn.rows), changed);
     ASSERT_FALSE(changed.empty());
-    const int leftmost = std::min_element(changed.begin(), changed.end(),
-                                          [](auto a, auto b) { return a.x < b.x; })->x;
+    const int leftmost = std::min_element(changed.begin(), changed.end(), [](auto a, auto b) {
+                           return a.x < b.x;
+                         })->x;
     if (i == 0) first_leftmost = leftmost;
     EXPECT_NEAR(leftmost - first_leftmost, 20 * i, 1) << "drawing " << i;
   }
@@ -246,9 +262,13 @@ TEST_F(CliBatchTest, DrawingsOfParallelWorkersLandUnderEachImagesName) {
 
 TEST_F(CliBatchTest, BadCommandLinesGiveStatusTwo) {
   const std::string image = Put("b.png", BlankPng()).string();
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--jobs", "0", image}, {"--jobs=x", image}, {"--format", "pdf", image},
-        {"--output"}, {}, {"--host_thread_id=5", image}, {"--no_such_flag=1", image}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--jobs", "0", image},
+                                               {"--jobs=x", image},
+                                               {"--format", "pdf", image},
+                                               {"--output"},
+                                               {},
+                                               {"--host_thread_id=5", image},
+                                               {"--no_such_flag=1", image}}) {
     std::string line;
     for (const auto& arg : args) line += arg + " ";
     EXPECT_EQ(Cli(args).status, 2) << line;
@@ -258,15 +278,16 @@ TEST_F(CliBatchTest, BadCommandLinesGiveStatusTwo) {
 TEST_F(CliBatchTest, HelpListsTheWorkersFlagsWithTheirDefaults) {
   const CliRun run = RunCli({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* option : {"--format", "--output", "--draw", "--jobs", "--quiet", "--worker", "--version"}) {
+  for (const char* option :
+       {"--format", "--output", "--draw", "--jobs", "--quiet", "--worker", "--version"}) {
     EXPECT_NE(run.out.find(std::string("  ") + option), std::string::npos) << option;
   }
   const std::string bin = fs::path(CliPath()).parent_path().string();
   for (const std::string& listed : std::vector<std::string>{
-        "--det_db_thresh=double  (default: 0.3)", "--cpu_threads=int32  (default: 2)",
-        "--precision=string  (default: fp32)", "--use_angle_cls=bool  (default: false)",
-        "--rec_model_dir=string  (default: " + bin + "/models/rec)",
-        "--char_list_file=string  (default: " + bin + "/ketrun_keys_v1.txt)"}) {
+           "--det_db_thresh=double  (default: 0.3)", "--cpu_threads=int32  (default: 2)",
+           "--precision=string  (default: fp32)", "--use_angle_cls=bool  (default: false)",
+           "--rec_model_dir=string  (default: " + bin + "/models/rec)",
+           "--char_list_file=string  (default: " + bin + "/ketrun_keys_v1.txt)"}) {
     EXPECT_NE(run.out.find(listed), std::string::npos) << listed << "\n" << run.out;
   }
   EXPECT_EQ(run.out.find("--host_thread_id="), std::string::npos);
@@ -276,7 +297,8 @@ TEST_F(CliBatchTest, HelpListsTheWorkersFlagsWithTheirDefaults) {
 TEST_F(CliBatchTest, VersionNamesTheModelsVersionBesideTheWorker) {
   const fs::path bin = dir_ / "bin";
   fs::create_directories(bin / "models");
-  EXPECT_NE(RunCli({"--version", "--worker", (bin / "ketrun-worker").string()}).out.find("models unknown"),
+  EXPECT_NE(RunCli({"--version", "--worker", (bin / "ketrun-worker").string()})
+                .out.find("models unknown"),
             std::string::npos);
   std::ofstream(bin / "models" / "VERSION") << "v9.1\n";
   const CliRun run = RunCli({"--version", "--worker", (bin / "ketrun-worker").string()});

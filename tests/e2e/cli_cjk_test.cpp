@@ -43,7 +43,8 @@ TEST(CliCjk, TheLatinPairCannotReadIt) {
   // The worker's defaults stay Latin: dictionary v1 holds no Han or kana.
   const CliRun run = RunCli({"--cpu_threads=1", "--format=text", kScreen});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Lines(run.out).size(), kScreenLines.size()) << "the detector is the same for both pairs";
+  EXPECT_EQ(Lines(run.out).size(), kScreenLines.size())
+      << "the detector is the same for both pairs";
   EXPECT_EQ(run.out.find("设置"), std::string::npos) << run.out;
 }
 
@@ -57,7 +58,8 @@ TEST(CliCjk, ExplicitWorkerFlagsTakePrecedence) {
   ASSERT_EQ(both.status, 0) << both.err;
   EXPECT_EQ(both.out, latin.out);
   // A dictionary that does not exist ends the worker at its first request: that image fails.
-  const CliRun missing = RunCli({"--lang=cjk", "--char_list_file=/nonexistent/keys.txt", "--format=text", kScreen});
+  const CliRun missing =
+      RunCli({"--lang=cjk", "--char_list_file=/nonexistent/keys.txt", "--format=text", kScreen});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
 }

@@ -37,7 +37,9 @@ Json::Value ParseJson(const std::string& text) {
   const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value value;
   std::string error;
-  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &error)) << error << "\n" << text;
+  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &error))
+      << error << "\n"
+      << text;
   return value;
 }
 
@@ -45,7 +47,8 @@ std::vector<Entry> EntriesOf(const Json::Value& result, const char* box_key = "b
   std::vector<Entry> entries;
   for (const auto& item : result) {
     Entry entry;
-    for (const auto& point : item[box_key]) entry.box.emplace_back(point[0].asInt(), point[1].asInt());
+    for (const auto& point : item[box_key])
+      entry.box.emplace_back(point[0].asInt(), point[1].asInt());
     entry.text = item["text"].asString();
     entries.push_back(entry);
   }
@@ -92,7 +95,8 @@ class CliFormatsTest : public ::testing::Test {
     options.request_timeout_ms = 60000;
     WorkerClient worker(options);
     std::string document;
-    ASSERT_TRUE(worker.Start() && worker.Recognize(ReadBytes(SamplePath()), document)) << worker.error();
+    ASSERT_TRUE(worker.Start() && worker.Recognize(ReadBytes(SamplePath()), document))
+        << worker.error();
     document_ = new std::string(document);
     entries_ = new std::vector<Entry>(EntriesOf(ParseJson(document)["result"]));
   }
@@ -148,7 +152,8 @@ TEST_F(CliFormatsTest, TsvRowsHoldEachBoxAndText) {
 }
 
 TEST_F(CliFormatsTest, JsonlIsOneObjectPerImage) {
-  const std::string out = RunCli({"--cpu_threads=1", "--format=jsonl", SamplePath(), SamplePath()}).out;
+  const std::string out =
+      RunCli({"--cpu_threads=1", "--format=jsonl", SamplePath(), SamplePath()}).out;
   const std::vector<std::string> rows = Split(out, '\n');
   ASSERT_EQ(rows.size(), 2u);
   for (const std::string& row : rows) {
@@ -183,7 +188,8 @@ TEST_F(CliFormatsTest, HocrParsesAndItsLinesAreTheDocumentsBoxes) {
   const std::string out = Cli("hocr").out;
   // Well-formed XML, read without fetching the DTD.
   const std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
-      xmlReadMemory(out.data(), static_cast<int>(out.size()), "page.hocr", nullptr, XML_PARSE_NONET),
+      xmlReadMemory(out.data(), static_cast<int>(out.size()), "page.hocr", nullptr,
+                    XML_PARSE_NONET),
       xmlFreeDoc);
   ASSERT_NE(doc, nullptr) << out;
   const std::unique_ptr<xmlXPathContext, void (*)(xmlXPathContextPtr)> xpath(
@@ -221,7 +227,8 @@ TEST_F(CliFormatsTest, HocrParsesAndItsLinesAreTheDocumentsBoxes) {
       xmlFree(text);
     }
     std::string spaced = (*entries_)[i].text;  // runs of blanks become one
-    spaced.erase(std::unique(spaced.begin(), spaced.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+    spaced.erase(std::unique(spaced.begin(), spaced.end(),
+                             [](char a, char b) { return a == ' ' && b == ' '; }),
                  spaced.end());
     if (!spaced.empty() && spaced.front() == ' ') spaced.erase(0, 1);
     if (!spaced.empty() && spaced.back() == ' ') spaced.pop_back();
@@ -232,7 +239,8 @@ TEST_F(CliFormatsTest, HocrParsesAndItsLinesAreTheDocumentsBoxes) {
 // Loads an html page in headless Chromium with a script that, for every
 // expected text, asks the DOM which elements lie at its box's centre; the
 // page's DOM after loading is returned.
-std::string DomAfterCheck(const fs::path& page, const std::vector<Entry>& entries, const fs::path& dir) {
+std::string DomAfterCheck(const fs::path& page, const std::vector<Entry>& entries,
+                          const fs::path& dir) {
   std::ifstream in(page);
   std::stringstream html;
   html << in.rdbuf();
@@ -265,10 +273,14 @@ window.addEventListener('load', () => {
   const fs::path checked = dir / "checked.html";
   std::ofstream(checked) << text;
 
-  std::vector<std::string> args = {"--headless", "--disable-gpu", "--no-first-run",
+  std::vector<std::string> args = {"--headless",
+                                   "--disable-gpu",
+                                   "--no-first-run",
                                    "--user-data-dir=" + (dir / "profile").string(),
-                                   "--window-size=1600,1200", "--virtual-time-budget=5000",
-                                   "--dump-dom", "file://" + checked.string()};
+                                   "--window-size=1600,1200",
+                                   "--virtual-time-budget=5000",
+                                   "--dump-dom",
+                                   "file://" + checked.string()};
   // Chromium's sandbox cannot run as root; as any other user it stays on.
   if (geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
   std::string dom;
@@ -279,7 +291,8 @@ window.addEventListener('load', () => {
 
 TEST_F(CliFormatsTest, HtmlShowsEveryTextAtItsBoxInChromium) {
   ASSERT_TRUE(fs::exists("/usr/bin/chromium")) << "scripts/setup.sh installs chromium";
-  const CliRun run = RunCli({"--cpu_threads=1", "--format", "html", "--output", (dir_ / "out").string(), SamplePath()});
+  const CliRun run = RunCli(
+      {"--cpu_threads=1", "--format", "html", "--output", (dir_ / "out").string(), SamplePath()});
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path page = dir_ / "out" / "sample.html";
   ASSERT_TRUE(fs::exists(page));

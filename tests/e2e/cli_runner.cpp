@@ -36,7 +36,8 @@ CliRun RunCli(const std::vector<std::string>& args, const CliStreams& streams, i
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
   int terminal = -1, terminal_side = -1;
-  if (streams.stderr_on_terminal && openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr) != 0) {
+  if (streams.stderr_on_terminal &&
+      openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr) != 0) {
     return run;
   }
   const std::string path = CliPath();
@@ -81,7 +82,8 @@ CliRun RunCli(const std::vector<std::string>& args, const CliStreams& streams, i
   if (terminal >= 0) {
     char chunk[4096];
     ssize_t n;
-    while ((n = read(terminal, chunk, sizeof(chunk))) > 0) seen.append(chunk, static_cast<size_t>(n));
+    while ((n = read(terminal, chunk, sizeof(chunk))) > 0)
+      seen.append(chunk, static_cast<size_t>(n));
     close(terminal);
   }
   run.status = status == -1 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -22,8 +22,8 @@ std::string Slurp(const fs::path& path) {
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ketrun-cli-" + std::to_string(Platform::CurrentProcessId()));
+    dir_ =
+        fs::temp_directory_path() / ("ketrun-cli-" + std::to_string(Platform::CurrentProcessId()));
     fs::remove_all(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -47,7 +47,8 @@ class CliTest : public ::testing::Test {
   fs::path WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) {
     fs::create_directories(dir_);
     std::ofstream(dir_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return dir_ / name;
   }
 };
@@ -65,7 +66,8 @@ TEST_F(CliTest, WritesEachDocumentToTheOutputDirectory) {
 TEST_F(CliTest, PrintsDocumentsAndPassesWorkerFlags) {
   const fs::path blank = WriteFile("blank.png", BlankPng());
   std::string out;
-  ASSERT_EQ(Cli({"--engine_kind=3", "--det_db_thresh=0.4", blank.string(), blank.string()}, out), 0);
+  ASSERT_EQ(Cli({"--engine_kind=3", "--det_db_thresh=0.4", blank.string(), blank.string()}, out),
+            0);
   EXPECT_EQ(out, std::string(kEmptyResultDocument) + kEmptyResultDocument);
 }
 
@@ -99,7 +101,8 @@ TEST_F(CliTest, FilesThatCannotBeSentAreReportedAndTheBatchGoesOn) {
   for (const auto& c : cases) {
     if (c.reason == nullptr) continue;
     EXPECT_NE(err.find("ketrun-ocr: " + c.path.string() + c.reason), std::string::npos)
-        << c.path << "\n" << err;
+        << c.path << "\n"
+        << err;
   }
   EXPECT_EQ(Slurp(dir_ / "out" / "blank.json"), kEmptyResultDocument) << err;
 }

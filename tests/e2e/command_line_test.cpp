@@ -29,16 +29,16 @@ TEST(CommandLine, RefusedCommandLinesExitWithOneAndTellTheHostNothing) {
   const std::string size = "--shared_buffer_size=4096";
 
   const std::vector<std::vector<std::string>> refused = {
-      {tid, buffer_name, size},                             // no host process
-      {pid, "--host_thread_id=0", buffer_name, size},       // no host thread
-      {pid, tid, size},                                     // no buffer name
-      {pid, tid, buffer_name},                              // no buffer size
+      {tid, buffer_name, size},                        // no host process
+      {pid, "--host_thread_id=0", buffer_name, size},  // no host thread
+      {pid, tid, size},                                // no buffer name
+      {pid, tid, buffer_name},                         // no buffer size
       {pid, tid, buffer_name, "--shared_buffer_size=-5"},
       {pid, tid, buffer_name, size, "--precision=FP16"},
       {pid, tid, buffer_name, size, "--precision=fp64"},
       {pid, tid, buffer_name, size, "--precision="},
       {pid, tid, buffer_name, size, "--precision= fp32"},
-      {pid, tid, buffer_name, size, "--no_such_flag=1"},    // refused by the flag parser
+      {pid, tid, buffer_name, size, "--no_such_flag=1"},  // refused by the flag parser
       {pid, tid, buffer_name, size, "--max_side_len=big"},
   };
   for (const auto& args : refused) {
@@ -180,8 +180,8 @@ TEST(CommandLine, FlagsTypesDefaultsAndHelp) {
     }
   }
   for (const auto& flag : flags) {
-    const std::string line = std::string("-") + flag.name + " (" + flag.help + ") type: " +
-                             flag.type + " default: " + flag.value;
+    const std::string line = std::string("-") + flag.name + " (" + flag.help +
+                             ") type: " + flag.type + " default: " + flag.value;
     EXPECT_NE(help.find(line), std::string::npos) << "missing: " << line;
   }
 }

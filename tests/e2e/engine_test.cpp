@@ -109,8 +109,9 @@ TEST(Engine, MissingDictionaryEndsTheWorkerAtTheFirstRequest) {
 }
 
 TEST(Engine, EmptyDictionaryEndsTheWorkerAtTheFirstRequest) {
-  const fs::path keys = fs::temp_directory_path() /
-                        ("ketrun-empty-keys-" + std::to_string(Platform::CurrentProcessId()) + ".txt");
+  const fs::path keys =
+      fs::temp_directory_path() /
+      ("ketrun-empty-keys-" + std::to_string(Platform::CurrentProcessId()) + ".txt");
   std::ofstream(keys).close();
   FILE* err = tmpfile();
   WorkerClient worker(Options({"--char_list_file=" + keys.string()}));

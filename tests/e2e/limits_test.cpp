@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "dicom_file.h"
@@ -21,15 +21,18 @@ namespace Ketrun::Testing {
 namespace {
 
 void PutBig32(std::vector<unsigned char>& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
-void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
+void PutChunk(std::vector<unsigned char>& out, const char* type,
+              const std::vector<unsigned char>& data) {
   PutBig32(out, static_cast<uint32_t>(data.size()));
   const size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  PutBig32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+  PutBig32(out, static_cast<uint32_t>(
+                    crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
 // A complete, valid PNG of `side` x `side` black pixels, one bit each: a few
@@ -83,9 +86,10 @@ TEST(Limits, ADecompressionBombIsRefusedFromItsHeader) {
   std::string document;
   ASSERT_TRUE(worker.Recognize(bomb, document)) << worker.error();
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(document,
-            "{\n\t\"errorCode\" : 3,\n\t\"errorMessage\" : \"Image too large: 30000 x 30000 pixels, "
-            "above the limit of 67108864 pixels\",\n\t\"result\" : null\n}\n");
+  EXPECT_EQ(
+      document,
+      "{\n\t\"errorCode\" : 3,\n\t\"errorMessage\" : \"Image too large: 30000 x 30000 pixels, "
+      "above the limit of 67108864 pixels\",\n\t\"result\" : null\n}\n");
   // Decoding it would take 2.7 GB and many seconds.
   EXPECT_LT(PeakResidentKb(worker.worker_pid()), 500 * 1024);
   EXPECT_LT(elapsed, std::chrono::seconds(1));
@@ -108,9 +112,10 @@ TEST(Limits, ThePixelLimitIsAFlag) {
     if (c.served) {
       EXPECT_NE(document.find("\"text\" : \"R GB\""), std::string::npos) << document;
     } else {
-      EXPECT_NE(document.find("\"errorCode\" : 3,\n\t\"errorMessage\" : \"Image too large: 320 x 160 "
-                              "pixels, above the limit of 51199 pixels\""),
-                std::string::npos)
+      EXPECT_NE(
+          document.find("\"errorCode\" : 3,\n\t\"errorMessage\" : \"Image too large: 320 x 160 "
+                        "pixels, above the limit of 51199 pixels\""),
+          std::string::npos)
           << document;
     }
   }
@@ -188,16 +193,19 @@ TEST(Limits, AShrunkBufferGetsAnErrorReplyNotAFault) {
   ASSERT_EQ(ftruncate(fd, 4096), 0);
   ASSERT_TRUE(worker.Post(OcrRequestMessage, sample.size()));
   WorkerReply reply = worker.Await(OcrResultMessage, 5000);
-  ASSERT_EQ(reply.kind, WorkerReply::Kind::kMessage) << "the worker ended: " << worker.WaitForExit(1000);
-  EXPECT_EQ(worker.Read(static_cast<size_t>(reply.lparam)),
-            "{\n\t\"errorCode\" : 3,\n\t\"errorMessage\" : \"Shared buffer shrunk below the request's " +
-                std::to_string(sample.size()) + " bytes\",\n\t\"result\" : null\n}\n");
+  ASSERT_EQ(reply.kind, WorkerReply::Kind::kMessage)
+      << "the worker ended: " << worker.WaitForExit(1000);
+  EXPECT_EQ(
+      worker.Read(static_cast<size_t>(reply.lparam)),
+      "{\n\t\"errorCode\" : 3,\n\t\"errorMessage\" : \"Shared buffer shrunk below the request's " +
+          std::to_string(sample.size()) + " bytes\",\n\t\"result\" : null\n}\n");
 
   // Shrunk to nothing: no room for the reply either, which says so.
   ASSERT_EQ(ftruncate(fd, 0), 0);
   ASSERT_TRUE(worker.Post(OcrRequestMessage, 100));
   reply = worker.Await(OcrResultMessage, 5000);
-  ASSERT_EQ(reply.kind, WorkerReply::Kind::kMessage) << "the worker ended: " << worker.WaitForExit(1000);
+  ASSERT_EQ(reply.kind, WorkerReply::Kind::kMessage)
+      << "the worker ended: " << worker.WaitForExit(1000);
   EXPECT_EQ(reply.lparam, 0);
 
   // Grown back, it serves as before.

@@ -61,8 +61,9 @@ int BindSocket(const std::string& path) {
 uid_t SecondUser() {
   static const char* const kName = "ketrun-second";
   if (getpwnam(kName) == nullptr) {
-    const std::string add = std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") +
-                            kName + " >/dev/null 2>&1";
+    const std::string add =
+        std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + kName +
+        " >/dev/null 2>&1";
     if (std::system(add.c_str()) != 0) return static_cast<uid_t>(-1);
   }
   const passwd* user = getpwnam(kName);
@@ -125,11 +126,10 @@ Outcome StartWithQueueName(const std::function<void(const std::string&)>& prepar
   const Platform::SharedView view = Platform::MapSharedView(mapping, kSize);
   EXPECT_TRUE(view);
 
-  std::vector<std::string> args = {WorkerPath(),
-                                   "--host_process_id=" + std::to_string(Platform::CurrentProcessId()),
-                                   "--host_thread_id=" + std::to_string(Platform::CurrentThreadId()),
-                                   "--shared_buffer_name=" + name,
-                                   "--shared_buffer_size=" + std::to_string(kSize)};
+  std::vector<std::string> args = {
+      WorkerPath(), "--host_process_id=" + std::to_string(Platform::CurrentProcessId()),
+      "--host_thread_id=" + std::to_string(Platform::CurrentThreadId()),
+      "--shared_buffer_name=" + name, "--shared_buffer_size=" + std::to_string(kSize)};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -184,7 +184,8 @@ TEST(Queues, ATakenQueueNameIsReplacedWhenStaleAndRefusedOtherwise) {
   const Case cases[] = {
       {"a stale socket of this user", [](const std::string& path) { close(BindSocket(path)); },
        nullptr},
-      {"a live socket of this user", [&](const std::string& path) { live.push_back(BindSocket(path)); },
+      {"a live socket of this user",
+       [&](const std::string& path) { live.push_back(BindSocket(path)); },
        " is in use by a live queue"},
       {"a plain file", [](const std::string& path) { close(creat(path.c_str(), 0600)); },
        " exists and is not a socket"},
@@ -199,7 +200,8 @@ TEST(Queues, ATakenQueueNameIsReplacedWhenStaleAndRefusedOtherwise) {
     EXPECT_NE(outcome.document.find("\"errorCode\" : 1"), std::string::npos) << c.what;
     EXPECT_NE(outcome.document.find("Failed to create message queue: "), std::string::npos)
         << c.what << ": " << outcome.document;
-    EXPECT_NE(outcome.document.find(c.problem), std::string::npos) << c.what << ": " << outcome.document;
+    EXPECT_NE(outcome.document.find(c.problem), std::string::npos)
+        << c.what << ": " << outcome.document;
     EXPECT_EQ(outcome.exit_code, 1) << c.what;
   }
   for (int fd : live) close(fd);
@@ -250,7 +252,8 @@ TEST(Queues, AnotherUserCanNeitherTakeAQueueNorPostToIt) {
                                 reinterpret_cast<const sockaddr*>(&host), length) >= 0;
     (void)!write(ready[1], reached ? "y" : "n", 1);
     for (;;) {
-      sendto(flood, junk, sizeof(junk), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&host), length);
+      sendto(flood, junk, sizeof(junk), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&host),
+             length);
       usleep(100);
     }
   }
@@ -291,8 +294,12 @@ TEST(Queues, AQueueDirectoryOthersCanTouchIsRefused) {
     std::fclose(out);
   }
   auto run_cli = [&](std::string& output) {
-    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>&1", "/usr/bin/env",
-                                     "TMPDIR=" + root.string(), "XDG_RUNTIME_DIR=", CliPath()};
+    std::vector<std::string> args = {"-c",
+                                     "exec \"$0\" \"$@\" 2>&1",
+                                     "/usr/bin/env",
+                                     "TMPDIR=" + root.string(),
+                                     "XDG_RUNTIME_DIR=",
+                                     CliPath()};
     for (const auto& flag : TestModelFlags()) args.push_back(flag);
     args.push_back(image.string());
     return RunCaptured("/bin/sh", args, output);
@@ -305,7 +312,10 @@ TEST(Queues, AQueueDirectoryOthersCanTouchIsRefused) {
   };
   std::vector<Case> cases = {
       {"a directory open to others",
-       [&] { fs::create_directory(own); fs::permissions(own, fs::perms::owner_all | fs::perms::group_exec); },
+       [&] {
+         fs::create_directory(own);
+         fs::permissions(own, fs::perms::owner_all | fs::perms::group_exec);
+       },
        own.string() + " is open to other users (mode 710)"},
       {"a symbolic link", [&] { fs::create_directory_symlink(root, own); },
        own.string() + " is not a directory"},
@@ -313,13 +323,14 @@ TEST(Queues, AQueueDirectoryOthersCanTouchIsRefused) {
   if (geteuid() == 0) {
     const uid_t other = SecondUser();
     if (other != static_cast<uid_t>(-1)) {
-      cases.push_back({"a directory of another user",
-                       [&, other] {
-                         fs::create_directory(own);
-                         fs::permissions(own, fs::perms::owner_all);
-                         ASSERT_EQ(chown(own.c_str(), other, static_cast<gid_t>(-1)), 0);
-                       },
-                       own.string() + " belongs to another user (uid " + std::to_string(other) + ")"});
+      cases.push_back(
+          {"a directory of another user",
+           [&, other] {
+             fs::create_directory(own);
+             fs::permissions(own, fs::perms::owner_all);
+             ASSERT_EQ(chown(own.c_str(), other, static_cast<gid_t>(-1)), 0);
+           },
+           own.string() + " belongs to another user (uid " + std::to_string(other) + ")"});
     }
   }
   for (const auto& c : cases) {
@@ -327,7 +338,8 @@ TEST(Queues, AQueueDirectoryOthersCanTouchIsRefused) {
     c.prepare();
     std::string output;
     EXPECT_EQ(run_cli(output), 1) << c.what << ": " << output;
-    EXPECT_NE(output.find("cannot create this thread's message queue: " + c.problem), std::string::npos)
+    EXPECT_NE(output.find("cannot create this thread's message queue: " + c.problem),
+              std::string::npos)
         << c.what << ": " << output;
   }
   // Once the name is free, the host makes its own directory, private.
@@ -344,13 +356,14 @@ TEST(Queues, AQueueDirectoryOthersCanTouchIsRefused) {
 // The example host of docs/protocol.md finds the queue directory as the worker does.
 TEST(Queues, ThePythonExampleHostIsServed) {
   std::string output;
-  ASSERT_EQ(RunCaptured("/usr/bin/python3",
-                        {std::string(KETRUN_SOURCE_DIR) + "/examples/host.py", WorkerPath(),
-                         SamplePath()},
-                        output, 60000),
+  ASSERT_EQ(RunCaptured(
+                "/usr/bin/python3",
+                {std::string(KETRUN_SOURCE_DIR) + "/examples/host.py", WorkerPath(), SamplePath()},
+                output, 60000),
             0)
       << output;
-  EXPECT_NE(output.find("\"errorMessage\" : \"Ketrun process is ready\""), std::string::npos) << output;
+  EXPECT_NE(output.find("\"errorMessage\" : \"Ketrun process is ready\""), std::string::npos)
+      << output;
   EXPECT_NE(output.find("\"errorCode\" : 0,\n\t\"errorMessage\" : \"\",\n\t\"result\" : \n"),
             std::string::npos)
       << output;

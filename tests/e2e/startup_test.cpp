@@ -10,10 +10,14 @@ namespace {
 TEST(Startup, ReadyStatusDocument) {
   WorkerClient worker(Options());
   ASSERT_TRUE(worker.Start()) << worker.error();
-  const std::string expected = "{\n\t\"engine\" : 0,\n\t\"errorCode\" : 0,\n"
-                               "\t\"errorMessage\" : \"Ketrun process is ready\",\n"
-                               "\t\"pid\" : " + std::to_string(worker.worker_pid()) + ",\n"
-                               "\t\"tid\" : " + std::to_string(worker.worker_thread_id()) + "\n}\n";
+  const std::string expected =
+      "{\n\t\"engine\" : 0,\n\t\"errorCode\" : 0,\n"
+      "\t\"errorMessage\" : \"Ketrun process is ready\",\n"
+      "\t\"pid\" : " +
+      std::to_string(worker.worker_pid()) +
+      ",\n"
+      "\t\"tid\" : " +
+      std::to_string(worker.worker_thread_id()) + "\n}\n";
   EXPECT_EQ(worker.status_document(), expected);
   EXPECT_EQ(worker.status_code(), static_cast<int64_t>(expected.size()));
   EXPECT_EQ(worker.status_engine(), 0u);
@@ -83,16 +87,20 @@ std::string Hex(const std::string& bytes) {
 TEST(Startup, StatusDocumentIsReadOrRefusedByTheClient) {
   struct Case {
     std::string document;
-    std::string error;   // a part of the client's error; empty: linked
-    int32_t thread_id;   // with the worker's thread id from the document
+    std::string error;  // a part of the client's error; empty: linked
+    int32_t thread_id;  // with the worker's thread id from the document
   };
-  const std::string ready = "{\n\t\"engine\" : 0,\n\t\"errorCode\" : 0,\n\t\"errorMessage\" : "
-                            "\"Ketrun process is ready\",\n\t\"pid\" : 1,\n\t\"tid\" : 4241\n}\n";
+  const std::string ready =
+      "{\n\t\"engine\" : 0,\n\t\"errorCode\" : 0,\n\t\"errorMessage\" : "
+      "\"Ketrun process is ready\",\n\t\"pid\" : 1,\n\t\"tid\" : 4241\n}\n";
   const Case cases[] = {
       {ready, "", 4241},
-      {"{\"engine\":0,\"errorCode\":0,\"errorMessage\":\"ready\",\"pid\":1,\"tid\":4242}", "", 4242},
-      {" {\"tid\": 4243, \"pid\": 1, \"errorMessage\": \"\", \"errorCode\": 0, \"engine\": 0}", "", 4243},
-      {"{\"engine\":0,\"errorCode\":1,\"errorMessage\":\"Failed to create host check timer\",\"pid\":1,\"tid\":1}",
+      {"{\"engine\":0,\"errorCode\":0,\"errorMessage\":\"ready\",\"pid\":1,\"tid\":4242}", "",
+       4242},
+      {" {\"tid\": 4243, \"pid\": 1, \"errorMessage\": \"\", \"errorCode\": 0, \"engine\": 0}", "",
+       4243},
+      {"{\"engine\":0,\"errorCode\":1,\"errorMessage\":\"Failed to create host check "
+       "timer\",\"pid\":1,\"tid\":1}",
        "the worker failed to start: {", 0},
       {ready.substr(0, 40), "the worker's status document cannot be read: not JSON", 0},
       {"{\"engine\":0,\"errorCode\":0,\"errorMessage\":\"ready\",\"pid\":1,\"tid\":\"4242\"}",

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   if (!view || document.size() > size) return 2;
   std::memcpy(view.data(), document.data(), document.size());
   const auto host_thread = static_cast<int32_t>(std::stol(Flag(argc, argv, "host_thread_id")));
-  if (!P::PostThreadMessage(host_thread, Ketrun::OcrStatusMessage, 0, static_cast<int64_t>(document.size()))) {
+  if (!P::PostThreadMessage(host_thread, Ketrun::OcrStatusMessage, 0,
+                            static_cast<int64_t>(document.size()))) {
     return 3;
   }
   std::this_thread::sleep_for(std::chrono::minutes(1));

@@ -8,6 +8,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <tlhelp32.h>
 #endif
 
@@ -28,7 +29,9 @@ constexpr const char* kExeSuffix = "";
 std::string WorkerPath() {
   return NativePath(std::string(KETRUN_BIN_DIR) + "/ketrun-worker" + kExeSuffix);
 }
-std::string CliPath() { return NativePath(std::string(KETRUN_BIN_DIR) + "/ketrun-ocr" + kExeSuffix); }
+std::string CliPath() {
+  return NativePath(std::string(KETRUN_BIN_DIR) + "/ketrun-ocr" + kExeSuffix);
+}
 std::string SamplePath() {
   return NativePath(std::string(KETRUN_SOURCE_DIR) + "/samples/sample.png");
 }
@@ -50,7 +53,8 @@ std::vector<unsigned char> BlankPng() {
 std::vector<unsigned char> TwoLinePng() {
   cv::Mat page(160, 320, CV_8UC3, cv::Scalar(255, 255, 255));
   const cv::Scalar colours[] = {{0, 0, 255}, {0, 0, 0}, {0, 255, 0}, {255, 0, 0}};
-  for (int i = 0; i < 4; ++i) cv::rectangle(page, cv::Rect(40 + 30 * i, 20, 30, 20), colours[i], cv::FILLED);
+  for (int i = 0; i < 4; ++i)
+    cv::rectangle(page, cv::Rect(40 + 30 * i, 20, 30, 20), colours[i], cv::FILLED);
   cv::rectangle(page, cv::Rect(150, 90, 30, 20), colours[3], cv::FILLED);
   std::vector<unsigned char> png;
   cv::imencode(".png", page, png);

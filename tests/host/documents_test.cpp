@@ -77,18 +77,21 @@ TEST(ResultDocument, TextsAreWrittenAsAsciiEscapes) {
     std::string written;
   };
   const Case cases[] = {
-      {"\xE4\xB8\xAD", "\"\\u4e2d\""},                   // U+4E2D
-      {"caf\xC3\xA9", "\"caf\\u00e9\""},                 // U+00E9
-      {"\xF0\x9F\x98\x80", "\"\\ud83d\\ude00\""},        // U+1F600, a surrogate pair
-      {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},        // quote and backslash
-      {"tab\there", "\"tab\\there\""},                   // control character
-      {"a\xFF" "b", "\"a\\ufffdb\""},                     // malformed UTF-8
+      {"\xE4\xB8\xAD", "\"\\u4e2d\""},             // U+4E2D
+      {"caf\xC3\xA9", "\"caf\\u00e9\""},           // U+00E9
+      {"\xF0\x9F\x98\x80", "\"\\ud83d\\ude00\""},  // U+1F600, a surrogate pair
+      {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},  // quote and backslash
+      {"tab\there", "\"tab\\there\""},             // control character
+      {"a\xFF"
+       "b",
+       "\"a\\ufffdb\""},  // malformed UTF-8
   };
   const TextBox box = {{0, 0}, {9, 0}, {9, 9}, {0, 9}};
   for (const auto& c : cases) {
     const std::string document = BuildResultDocument({box}, {c.text});
     EXPECT_NE(document.find("\"text\" : " + c.written + "\n"), std::string::npos)
-        << "text " << c.text << " gave\n" << document;
+        << "text " << c.text << " gave\n"
+        << document;
     for (unsigned char byte : document) EXPECT_LT(byte, 0x80) << document;
   }
 }

@@ -24,14 +24,21 @@ TEST(ReadImageSize, EveryEncodableFormatAndEveryPrefixOfIt) {
     std::vector<int> params;
   };
   const Case cases[] = {
-      {".png", colour, {}},        {".jpg", colour, {}},
+      {".png", colour, {}},
+      {".jpg", colour, {}},
       {".jpg", colour, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}},
-      {".bmp", colour, {}},        {".tiff", colour, {}},
-      {".webp", colour, {}},       {".webp", colour, {cv::IMWRITE_WEBP_QUALITY, 101}},  // lossless
-      {".ppm", colour, {}},        {".pgm", grey, {}},
-      {".pbm", grey, {}},          {".pam", colour, {}},
-      {".pfm", floats, {}},        {".sr", colour, {}},
-      {".hdr", floats, {}},        {".jp2", colour, {}},
+      {".bmp", colour, {}},
+      {".tiff", colour, {}},
+      {".webp", colour, {}},
+      {".webp", colour, {cv::IMWRITE_WEBP_QUALITY, 101}},  // lossless
+      {".ppm", colour, {}},
+      {".pgm", grey, {}},
+      {".pbm", grey, {}},
+      {".pam", colour, {}},
+      {".pfm", floats, {}},
+      {".sr", colour, {}},
+      {".hdr", floats, {}},
+      {".jp2", colour, {}},
   };
   for (const auto& c : cases) {
     // The Windows build has no TIFF, WebP or JPEG 2000 codec.
@@ -81,10 +88,14 @@ TEST(ReadImageSize, PfmHeadersReadAsTheDecoderReadsThem) {
     uint64_t width, height;
   };
   const Case cases[] = {
-      {"PF\n2 3\n-1\n", true, 2, 3},      {"PF\n1;2 10\n-1\n", true, 1, 10},
-      {"PF\n2x 3y\n-1\n", true, 2, 3},    {"PF\n+2 3\n-1\n", true, 2, 3},
-      {"Pf\n4\t5\n-1\n", true, 4, 5},    {"PF\n002 3\n-1\n", true, 2, 3},
-      {"PF\n-2 3\n-1\n", false, 0, 0},    {"PF\nx 3\n-1\n", false, 0, 0},
+      {"PF\n2 3\n-1\n", true, 2, 3},
+      {"PF\n1;2 10\n-1\n", true, 1, 10},
+      {"PF\n2x 3y\n-1\n", true, 2, 3},
+      {"PF\n+2 3\n-1\n", true, 2, 3},
+      {"Pf\n4\t5\n-1\n", true, 4, 5},
+      {"PF\n002 3\n-1\n", true, 2, 3},
+      {"PF\n-2 3\n-1\n", false, 0, 0},
+      {"PF\nx 3\n-1\n", false, 0, 0},
       {"PF\n0 3\n-1\n", true, 0, 3},  // an empty image, which the request refuses
       {"PF\n1234567890123 3\n-1\n", false, 0, 0},
   };
@@ -92,7 +103,8 @@ TEST(ReadImageSize, PfmHeadersReadAsTheDecoderReadsThem) {
     std::vector<unsigned char> bytes(c.header, c.header + std::strlen(c.header));
     bytes.resize(bytes.size() + 4096, 0);  // pixels enough for every readable case
     ImageSize size;
-    ASSERT_EQ(ReadImageSize(bytes.data(), bytes.size(), size), c.readable) << testing::PrintToString(std::string(c.header));
+    ASSERT_EQ(ReadImageSize(bytes.data(), bytes.size(), size), c.readable)
+        << testing::PrintToString(std::string(c.header));
     cv::Mat decoded;
     try {
       decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
@@ -112,8 +124,9 @@ TEST(ReadImageSize, PfmHeadersReadAsTheDecoderReadsThem) {
 
 TEST(ReadImageSize, HeadersOfHugeImagesAndNonImages) {
   // PNG signature and IHDR of a 30000 x 30000 image, without any pixel data.
-  const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                               0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30, 8, 2, 0, 0, 0};
+  const unsigned char png[] = {0x89, 'P', 'N',  'G',  '\r', '\n', 0x1a, '\n', 0,    0,
+                               0,    13,  'I',  'H',  'D',  'R',  0,    0,    0x75, 0x30,
+                               0,    0,   0x75, 0x30, 8,    2,    0,    0,    0};
   ImageSize size;
   ASSERT_TRUE(ReadImageSize(png, sizeof(png), size));
   EXPECT_EQ(size.width, 30000u);
@@ -129,7 +142,8 @@ TEST(ReadImageSize, HeadersOfHugeImagesAndNonImages) {
     EXPECT_EQ(size.height, 8u);
   }
   const std::string text = "P6 # comment\n  4000000000 2\n255\n";
-  ASSERT_TRUE(ReadImageSize(reinterpret_cast<const unsigned char*>(text.data()), text.size(), size));
+  ASSERT_TRUE(
+      ReadImageSize(reinterpret_cast<const unsigned char*>(text.data()), text.size(), size));
   EXPECT_EQ(size.width, 4000000000u);
   for (const std::string& junk : {std::string(), std::string("GIF89a"), std::string(100, '\xff'),
                                   std::string("P6 99999999999999999999 1\n")}) {
@@ -144,10 +158,10 @@ TEST(ReadImageSize, HeadersOfHugeImagesAndNonImages) {
     std::string text;
     bool read;
   };
-  for (const Header& h : {Header{"P5\n12\"10\n255\n", true}, Header{"P5\n12\n10\n255x", true},
-                          Header{"P5\n12\"\"10\n255\n", false}, Header{"P5\n12#c\n10\n255\n", false},
-                          Header{"P5 x12 10\n255\n", false},
-                          Header{"P5\n12\n#c\r10\n255\n", true}}) {
+  for (const Header& h :
+       {Header{"P5\n12\"10\n255\n", true}, Header{"P5\n12\n10\n255x", true},
+        Header{"P5\n12\"\"10\n255\n", false}, Header{"P5\n12#c\n10\n255\n", false},
+        Header{"P5 x12 10\n255\n", false}, Header{"P5\n12\n#c\r10\n255\n", true}}) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(h.text.data());
     EXPECT_EQ(ReadImageSize(bytes, h.text.size(), size), h.read) << h.text;
     if (h.read) {
@@ -156,10 +170,10 @@ TEST(ReadImageSize, HeadersOfHugeImagesAndNonImages) {
     EXPECT_TRUE(HasImageSignature(bytes, h.text.size())) << h.text;
   }
   // A TIFF directory that repeats ImageWidth: the decoder keeps the first.
-  const unsigned char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 3, 0,
-                                0, 1, 3, 0, 1, 0, 0, 0, 32, 0, 0, 0,   // ImageWidth 32
-                                1, 1, 3, 0, 1, 0, 0, 0, 16, 0, 0, 0,   // ImageLength 16
-                                0, 1, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0};   // ImageWidth 0
+  const unsigned char tiff[] = {'I', 'I', 42, 0, 8, 0, 0,  0, 3,  0, 0, 1,
+                                3,   0,   1,  0, 0, 0, 32, 0, 0,  0,         // ImageWidth 32
+                                1,   1,   3,  0, 1, 0, 0,  0, 16, 0, 0, 0,   // ImageLength 16
+                                0,   1,   3,  0, 1, 0, 0,  0, 0,  0, 0, 0};  // ImageWidth 0
   ASSERT_TRUE(ReadImageSize(tiff, sizeof(tiff), size));
   EXPECT_EQ(size.width, 32u);
   EXPECT_EQ(size.height, 16u);

@@ -20,11 +20,11 @@
 namespace Ketrun {
 namespace {
 
-constexpr uint32_t kStop = 9999;        // handler ends the loop
-constexpr uint32_t kThrowOpenCv = 13;   // handler raises an image-library error
-constexpr uint32_t kThrowOther = 14;    // handler raises a standard exception
-constexpr uint32_t kOneLine = 21;       // handler finds one line of text
-constexpr uint32_t kManyLines = 22;     // handler finds more text than the buffer holds
+constexpr uint32_t kStop = 9999;       // handler ends the loop
+constexpr uint32_t kThrowOpenCv = 13;  // handler raises an image-library error
+constexpr uint32_t kThrowOther = 14;   // handler raises a standard exception
+constexpr uint32_t kOneLine = 21;      // handler finds one line of text
+constexpr uint32_t kManyLines = 22;    // handler finds more text than the buffer holds
 
 std::vector<uint32_t> seen_counts;
 
@@ -89,8 +89,7 @@ class RequestLoopTest : public ::testing::Test {
   // The next message of `number`, failing the test if none comes.
   Platform::Message Expect(uint32_t number) {
     Platform::Message message;
-    while (Platform::WaitForMessage(message, 3000) ==
-           Platform::WaitResult::kMessage) {
+    while (Platform::WaitForMessage(message, 3000) == Platform::WaitResult::kMessage) {
       if (message.number == number) return message;
     }
     ADD_FAILURE() << "no message " << number;
@@ -99,15 +98,15 @@ class RequestLoopTest : public ::testing::Test {
 
   bool NothingArrives(int ms) {
     Platform::Message message;
-    return Platform::WaitForMessage(message, ms) ==
-           Platform::WaitResult::kTimeout;
+    return Platform::WaitForMessage(message, ms) == Platform::WaitResult::kTimeout;
   }
 
   std::string Request(uint64_t wparam) {
     EXPECT_TRUE(Platform::PostThreadMessage(loop_tid_, OcrRequestMessage, wparam, 0));
     const Platform::Message reply = Expect(OcrResultMessage);
     EXPECT_EQ(reply.wparam, 7u);
-    return std::string(reinterpret_cast<const char*>(view_.data()), static_cast<size_t>(reply.lparam));
+    return std::string(reinterpret_cast<const char*>(view_.data()),
+                       static_cast<size_t>(reply.lparam));
   }
 
   std::string name_;
@@ -126,7 +125,8 @@ TEST_F(RequestLoopTest, ByteCountIsTheLow32BitsOfWParam) {
 
 TEST_F(RequestLoopTest, ReplyCarriesTheDocumentOfTheLists) {
   const std::string document = Request(kOneLine);
-  EXPECT_EQ(document, BuildResultDocument({{{1, 2}, {30, 2}, {30, 12}, {1, 12}}}, {"\xE4\xB8\xAD"}));
+  EXPECT_EQ(document,
+            BuildResultDocument({{{1, 2}, {30, 2}, {30, 12}, {1, 12}}}, {"\xE4\xB8\xAD"}));
   EXPECT_NE(document.find("\\u4e2d"), std::string::npos);
 }
 

@@ -56,7 +56,8 @@ std::vector<Dim> Shape(std::pair<const unsigned char*, size_t> value_info) {
             uint64_t value = 0;
             reader.Field(n, t, payload, length, &value);
             if (n == 1) dims.emplace_back(static_cast<int64_t>(value));
-            if (n == 2) dims.emplace_back(std::string(reinterpret_cast<const char*>(payload), length));
+            if (n == 2)
+              dims.emplace_back(std::string(reinterpret_cast<const char*>(payload), length));
           }
         }
       }
@@ -86,9 +87,9 @@ TEST(MakeImageDimsSymbolic, FreesHeightAndWidthOfAStaticExport) {
   const Declared after = Read(rewritten);
   EXPECT_EQ(after.inputs,
             (std::vector<std::vector<Dim>>{{1, 3, std::string("x_dim2"), std::string("x_dim3")}}));
-  EXPECT_EQ(after.outputs, (std::vector<std::vector<Dim>>{
-                               {1, std::string("prob_dim1"), std::string("prob_dim2"),
-                                std::string("prob_dim3")}}));
+  EXPECT_EQ(after.outputs,
+            (std::vector<std::vector<Dim>>{{1, std::string("prob_dim1"), std::string("prob_dim2"),
+                                            std::string("prob_dim3")}}));
   EXPECT_EQ(after.value_infos, 0);  // the sizes of the export are gone
 
   // Names, weights and nodes are untouched; a second pass changes nothing.
@@ -105,8 +106,8 @@ TEST(MakeImageDimsSymbolic, KeepsSymbolicDimsAndSmallInputs) {
   std::vector<unsigned char> rewritten;
   ASSERT_TRUE(MakeImageDimsSymbolic(ReadModel("rec"), rewritten));
   const Declared after = Read(rewritten);
-  EXPECT_EQ(after.inputs, (std::vector<std::vector<Dim>>{
-                              {1, 3, std::string("h"), std::string("w")}}));
+  EXPECT_EQ(after.inputs,
+            (std::vector<std::vector<Dim>>{{1, 3, std::string("h"), std::string("w")}}));
   EXPECT_EQ(after.outputs,
             (std::vector<std::vector<Dim>>{{1, std::string("t"), std::string("prob_dim2")}}));
 }
@@ -116,10 +117,10 @@ TEST(MakeImageDimsSymbolic, RefusesBytesThatAreNoModel) {
   std::vector<unsigned char> rewritten;
   const std::vector<std::vector<unsigned char>> bad = {
       {},
-      {0x08, 0x07},                                   // a version field, no graph
-      {0x3a, 0x05, 0x01},                             // graph longer than the bytes
-      {0x3a, 0x02, 0x5a, 0x09},                       // input longer than the graph
-      {0x3a, 0x03, 0x5a, 0x01, 0x0f},                 // bad wire type inside an input
+      {0x08, 0x07},                    // a version field, no graph
+      {0x3a, 0x05, 0x01},              // graph longer than the bytes
+      {0x3a, 0x02, 0x5a, 0x09},        // input longer than the graph
+      {0x3a, 0x03, 0x5a, 0x01, 0x0f},  // bad wire type inside an input
       {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},  // endless varint
   };
   for (const auto& bytes : bad) {

@@ -86,8 +86,8 @@ TEST(Predictor, EachRunComputesOnItsOwnPredictorsThreads) {
   auto wide = Load(kModels + "/det", 3);
   auto narrow = Load(kModels + "/det", 1);
   auto wide_clone = wide->Clone();
-  for (auto [predictor, threads] : {std::pair{wide.get(), 3}, {narrow.get(), 1},
-                                    {wide_clone.get(), 3}, {narrow.get(), 1}}) {
+  for (auto [predictor, threads] :
+       {std::pair{wide.get(), 3}, {narrow.get(), 1}, {wide_clone.get(), 3}, {narrow.get(), 1}}) {
     CheckDetectorAt(*predictor, 64, 64);
     EXPECT_EQ(cv::getNumThreads(), threads);
   }
@@ -156,7 +156,8 @@ TEST(Predictor, RunWithAnInputOfTheWrongShapeThrows) {
 TEST(AnalysisConfig, RecordsEverySetting) {
   paddle::AnalysisConfig config;
   config.EnableUseGpu(4000, 1);
-  config.EnableTensorRtEngine(1 << 20, 10, 3, paddle::AnalysisConfig::Precision::kHalf, false, false);
+  config.EnableTensorRtEngine(1 << 20, 10, 3, paddle::AnalysisConfig::Precision::kHalf, false,
+                              false);
   config.SetTRTDynamicShapeInfo({{"x", {1, 3, 32, 10}}}, {{"x", {1, 3, 32, 2000}}},
                                 {{"x", {1, 3, 32, 320}}}, false);
   EXPECT_TRUE(config.use_gpu());

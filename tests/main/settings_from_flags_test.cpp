@@ -24,13 +24,31 @@ void Parse(std::vector<std::string> args) {
 // defaults and numbers of one type differ from each other.
 TEST(SettingsFromFlags, EveryFlagReachesItsMember) {
   gflags::FlagSaver saver;
-  Parse({"--use_gpu", "--gpu_id=3", "--gpu_mem=1234", "--cpu_threads=5", "--noenable_mkldnn",
-         "--use_tensorrt", "--precision=int8", "--det_model_dir=/m/det", "--max_side_len=768",
-         "--det_db_thresh=0.21", "--det_db_box_thresh=0.43", "--det_db_unclip_ratio=2.5",
-         "--use_polygon_score", "--visualize", "--use_angle_cls", "--cls_model_dir=/m/cls",
-         "--cls_thresh=0.77", "--rec_model_dir=/m/rec", "--char_list_file=/m/keys.txt",
-         "--engine_kind=7", "--host_process_id=11", "--host_thread_id=13",
-         "--shared_buffer_name=buf", "--shared_buffer_size=4096", "--max_image_pixels=17"});
+  Parse({"--use_gpu",
+         "--gpu_id=3",
+         "--gpu_mem=1234",
+         "--cpu_threads=5",
+         "--noenable_mkldnn",
+         "--use_tensorrt",
+         "--precision=int8",
+         "--det_model_dir=/m/det",
+         "--max_side_len=768",
+         "--det_db_thresh=0.21",
+         "--det_db_box_thresh=0.43",
+         "--det_db_unclip_ratio=2.5",
+         "--use_polygon_score",
+         "--visualize",
+         "--use_angle_cls",
+         "--cls_model_dir=/m/cls",
+         "--cls_thresh=0.77",
+         "--rec_model_dir=/m/rec",
+         "--char_list_file=/m/keys.txt",
+         "--engine_kind=7",
+         "--host_process_id=11",
+         "--host_thread_id=13",
+         "--shared_buffer_name=buf",
+         "--shared_buffer_size=4096",
+         "--max_image_pixels=17"});
   const OcrSettings ocr = OcrSettingsFromFlags();
   EXPECT_TRUE(ocr.use_gpu);
   EXPECT_EQ(ocr.gpu_id, 3);

@@ -1,8 +1,8 @@
-// The shipped text detector (models/det) loaded in OpenCV DNN and run by one net at several input sizes in
-// order, against reference outputs saved from PyTorch at export time (tests/models/data/det_reference.txt,
-// written by training/det/export.py). Re-allocation at a new size is where OpenCV has gone wrong before
-// (folded layers drifting from the second size on), so sizes run in sequence on the same net, ending on a
-// small one again.
+// The shipped text detector (models/det) loaded in OpenCV DNN and run by one net at several input
+// sizes in order, against reference outputs saved from PyTorch at export time
+// (tests/models/data/det_reference.txt, written by training/det/export.py). Re-allocation at a new
+// size is where OpenCV has gone wrong before (folded layers drifting from the second size on), so
+// sizes run in sequence on the same net, ending on a small one again.
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
 
@@ -50,8 +50,8 @@ ReferenceFile ReadReferences(const std::string& path) {
   return out;
 }
 
-// The same deterministic BGR image as reference_image() in training/det/export.py: a light texture with
-// dark, text-like bars.
+// The same deterministic BGR image as reference_image() in training/det/export.py: a light texture
+// with dark, text-like bars.
 cv::Mat ReferenceImage(int h, int w) {
   cv::Mat img(h, w, CV_8UC3);
   for (int y = 0; y < h; ++y) {
@@ -59,7 +59,9 @@ cv::Mat ReferenceImage(int h, int w) {
     for (int x = 0; x < w; ++x) {
       const bool bar = (y / 6) % 3 == 1 && (x / 5) % 7 != 0 && (x / 3) % 2 == 0;
       for (int c = 0; c < 3; ++c) {
-        const long long v = (static_cast<long long>(x) * 7 + y * 13 + c * 71 + (static_cast<long long>(x) * y) % 23) % 256;
+        const long long v = (static_cast<long long>(x) * 7 + y * 13 + c * 71 +
+                             (static_cast<long long>(x) * y) % 23) %
+                            256;
         p[x][c] = static_cast<uchar>(bar ? 30 + c * 10 : v / 4 + 160);
       }
     }
@@ -67,7 +69,8 @@ cv::Mat ReferenceImage(int h, int w) {
   return img;
 }
 
-// Normalised planar input [1, 3, h, w], ((v / 255) - mean) * scale per B, G, R plane, as the engine feeds it.
+// Normalised planar input [1, 3, h, w], ((v / 255) - mean) * scale per B, G, R plane, as the engine
+// feeds it.
 cv::Mat InputBlob(const cv::Mat& img) {
   const float mean[3] = {0.485f, 0.456f, 0.406f};
   const float scale[3] = {1.0f / 0.229f, 1.0f / 0.224f, 1.0f / 0.225f};

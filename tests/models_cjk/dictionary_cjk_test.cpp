@@ -33,7 +33,11 @@ std::vector<std::string> ReadEntries(const std::string& path) {
 long OneCodePoint(const std::string& s) {
   if (s.empty()) return -1;
   const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  size_t n = b(0) < 0x80 ? 1 : (b(0) >> 5) == 6 ? 2 : (b(0) >> 4) == 14 ? 3 : (b(0) >> 3) == 30 ? 4 : 0;
+  size_t n = b(0) < 0x80         ? 1
+             : (b(0) >> 5) == 6  ? 2
+             : (b(0) >> 4) == 14 ? 3
+             : (b(0) >> 3) == 30 ? 4
+                                 : 0;
   if (n == 0 || s.size() != n) return -1;
   long cp = n == 1 ? b(0) : b(0) & (0x7F >> n);
   for (size_t i = 1; i < n; ++i) {

@@ -134,8 +134,9 @@ TEST(ShippedCjkRecogniser, MatchesReferenceAtSeveralWidthsRunInOrder) {
       double sum = 0.0;  // in double: 8860 float additions alone drift by 1e-4
       for (int k = 0; k < out.size[2]; ++k) sum += row[k];
       const float top = *std::max_element(row, row + out.size[2]);
-      const float d = std::max({std::fabs(row[ref.best[t]] - ref.score[t]), std::fabs(top - ref.score[t]),
-                                std::fabs(row[0] - ref.blank[t]), static_cast<float>(std::fabs(sum - 1.0))});
+      const float d =
+          std::max({std::fabs(row[ref.best[t]] - ref.score[t]), std::fabs(top - ref.score[t]),
+                    std::fabs(row[0] - ref.blank[t]), static_cast<float>(std::fabs(sum - 1.0))});
       if (d > worst) worst = d, worst_step = t;
     }
     EXPECT_LE(worst, kTol) << "at time step " << worst_step;

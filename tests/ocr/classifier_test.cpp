@@ -35,7 +35,8 @@ TEST(Classifier, TurnsWhenTheModelIsSureEnough) {
   cv::rotate(line, turned_expected, cv::ROTATE_180);
   // The test model answers (0.05, 0.95) for every line.
   for (auto [thresh, turned] : {std::pair{0.9, true}, {0.99, false}}) {
-    Classifier classifier(Testing::ModelDir("cls"), false, 0, 4000, 1, false, thresh, false, "fp32");
+    Classifier classifier(Testing::ModelDir("cls"), false, 0, 4000, 1, false, thresh, false,
+                          "fp32");
     const cv::Mat before = line.clone();
     const cv::Mat result = classifier.Classify(line);
     EXPECT_EQ(cv::norm(line, before, cv::NORM_INF), 0) << "input unchanged";

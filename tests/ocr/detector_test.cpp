@@ -43,9 +43,9 @@ TEST(DetectionMask, OnePixelGrowsIntoATwoByTwoBlockCutAtTheBorder) {
 TEST(Detector, FindsEachBlockGrownAroundIt) {
   DBDetector detector = MakeDetector();
   // 320 x 128: both sides multiples of 32, so the map is the image.
-  const cv::Mat page = Testing::Page(320, 128, {{40, 30, {Testing::kBlack, Testing::kBlack,
-                                                          Testing::kBlack}},
-                                                {200, 80, {Testing::kRed}}});
+  const cv::Mat page = Testing::Page(
+      320, 128,
+      {{40, 30, {Testing::kBlack, Testing::kBlack, Testing::kBlack}}, {200, 80, {Testing::kRed}}});
   std::vector<TextBox> boxes = {{{1, 1}, {2, 1}, {2, 2}, {1, 2}}};  // replaced, not appended to
   detector.Detect(page, boxes);
   ASSERT_EQ(boxes.size(), 2u);
@@ -54,7 +54,8 @@ TEST(Detector, FindsEachBlockGrownAroundIt) {
   // A 90 x 20 block grows by 1800 * 1.6 / 220 = 13.1 on every side (the
   // 2 x 2 dilation adds a column and a row).
   const TextBox first = {{27, 17}, {143, 17}, {143, 63}, {27, 63}};
-  const TextBox second = {{200 - 9, 80 - 9}, {230 + 9, 80 - 9}, {230 + 9, 100 + 9}, {200 - 9, 100 + 9}};
+  const TextBox second = {
+      {200 - 9, 80 - 9}, {230 + 9, 80 - 9}, {230 + 9, 100 + 9}, {200 - 9, 100 + 9}};
   const TextBox* expected[] = {&first, &second};
   for (int b = 0; b < 2; ++b) {
     for (int corner = 0; corner < 4; ++corner) {
@@ -69,9 +70,11 @@ TEST(Detector, FindsEachBlockGrownAroundIt) {
 TEST(Detector, BoxesAreMappedBackFromTheResizedInput) {
   DBDetector detector = MakeDetector(false, 160);
   // 640 x 256 is shrunk to 160 x 64: boxes still come back in image pixels.
-  const cv::Mat page = Testing::Page(640, 256, {{80, 60, {Testing::kBlack, Testing::kBlack,
-                                                          Testing::kBlack, Testing::kBlack,
-                                                          Testing::kBlack, Testing::kBlack}}});
+  const cv::Mat page = Testing::Page(640, 256,
+                                     {{80,
+                                       60,
+                                       {Testing::kBlack, Testing::kBlack, Testing::kBlack,
+                                        Testing::kBlack, Testing::kBlack, Testing::kBlack}}});
   std::vector<TextBox> boxes;
   detector.Detect(page, boxes);
   ASSERT_EQ(boxes.size(), 1u);

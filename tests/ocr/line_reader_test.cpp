@@ -59,8 +59,8 @@ TEST(SplitLineThreads, EveryThreadReadsALineOfItsOwn) {
 TEST(LineReader, AnyNumberOfLanesGivesTheTextsOfOneInBoxOrder) {
   std::vector<std::string> expected;
   const cv::Mat page = ManyLines(expected);
-  DBDetector detector(Testing::ModelDir("det"), false, 0, 4000, 1, false, 960, 0.3, 0.5, 1.6,
-                      false, false, false, "fp32");
+  DBDetector detector(Testing::ModelDir("det"), false, 0, 4000, 1, false, 960, 0.3, 0.5, 1.6, false,
+                      false, false, "fp32");
   std::vector<TextBox> boxes;
   detector.Detect(page, boxes);
   SortTextBoxes(boxes);

@@ -15,10 +15,10 @@ TEST(SortTextBoxes, SortThenOnePass) {
     std::vector<std::pair<int, int>> in, out;
   };
   const Case cases[] = {
-      {{{100, 50}, {20, 59}}, {{20, 59}, {100, 50}}},                       // same line
-      {{{100, 50}, {20, 60}}, {{100, 50}, {20, 60}}},                       // 10 apart: not
+      {{{100, 50}, {20, 59}}, {{20, 59}, {100, 50}}},                          // same line
+      {{{100, 50}, {20, 60}}, {{100, 50}, {20, 60}}},                          // 10 apart: not
       {{{300, 50}, {200, 52}, {100, 54}}, {{200, 52}, {100, 54}, {300, 50}}},  // one pass only
-      {{{30, 7}, {10, 7}, {20, 7}}, {{10, 7}, {20, 7}, {30, 7}}},           // equal y: by x
+      {{{30, 7}, {10, 7}, {20, 7}}, {{10, 7}, {20, 7}, {30, 7}}},              // equal y: by x
       {{{5, 90}, {5, 10}}, {{5, 10}, {5, 90}}},
       {{}, {}},
   };
@@ -60,9 +60,10 @@ class PipelineTest : public ::testing::Test {
   }
 
   // Two lines: "R GB" above, "B" below and to the left.
-  const cv::Mat page_ = Testing::Page(320, 160, {{150, 90, {Testing::kBlue}},
-                                                 {40, 20, {Testing::kRed, Testing::kBlack,
-                                                           Testing::kGreen, Testing::kBlue}}});
+  const cv::Mat page_ =
+      Testing::Page(320, 160,
+                    {{150, 90, {Testing::kBlue}},
+                     {40, 20, {Testing::kRed, Testing::kBlack, Testing::kGreen, Testing::kBlue}}});
 };
 
 TEST_F(PipelineTest, LinesInReadingOrderWithTheirTexts) {

@@ -32,12 +32,14 @@ TEST(PredictorConfig, CpuBranchPerModel) {
     Calls calls;
   };
   const Case cases[] = {
-      {ModelKind::kDetector, {"SetModel", "DisableGpu", "EnableMKLDNN", "SetMkldnnCacheCapacity",
-                              "SetCpuMathLibraryNumThreads"}},
-      {ModelKind::kClassifier, {"SetModel", "DisableGpu", "EnableMKLDNN",
-                                "SetCpuMathLibraryNumThreads"}},
-      {ModelKind::kRecognizer, {"SetModel", "DisableGpu", "EnableMKLDNN", "SetMkldnnCacheCapacity",
-                                "SetCpuMathLibraryNumThreads"}},
+      {ModelKind::kDetector,
+       {"SetModel", "DisableGpu", "EnableMKLDNN", "SetMkldnnCacheCapacity",
+        "SetCpuMathLibraryNumThreads"}},
+      {ModelKind::kClassifier,
+       {"SetModel", "DisableGpu", "EnableMKLDNN", "SetCpuMathLibraryNumThreads"}},
+      {ModelKind::kRecognizer,
+       {"SetModel", "DisableGpu", "EnableMKLDNN", "SetMkldnnCacheCapacity",
+        "SetCpuMathLibraryNumThreads"}},
   };
   for (const auto& c : cases) {
     const auto config = MakePredictorConfig(c.kind, "/m/rec", Cpu());
@@ -76,7 +78,7 @@ TEST(PredictorConfig, DeviceBranches) {
 
 TEST(PredictorConfig, TensorRtPrecisionIsAnExactMatch) {
   const std::pair<std::string, Precision> cases[] = {
-      {"fp32", Precision::kFloat32}, {"fp16", Precision::kHalf}, {"int8", Precision::kInt8},
+      {"fp32", Precision::kFloat32}, {"fp16", Precision::kHalf},    {"int8", Precision::kInt8},
       {"FP16", Precision::kFloat32}, {"Int8", Precision::kFloat32}, {"fp16 ", Precision::kFloat32},
   };
   for (const auto& [precision, code] : cases) {

@@ -26,9 +26,9 @@ TEST(DecodeGreedy, CollapsesRepeatsAndDropsBlanks) {
   const Case cases[] = {
       {{5, 5, 0, 5, 7, 7}, "eeg"},  // a blank between equal classes keeps both
       {{0, 0, 0}, ""},
-      {{1, 9, 2}, "a b"},           // the last class is the space
-      {{3, 0, 0}, "c"},             // a first non-blank step is emitted
-      {{6, 1}, "a"},                // an empty dictionary entry adds nothing
+      {{1, 9, 2}, "a b"},  // the last class is the space
+      {{3, 0, 0}, "c"},    // a first non-blank step is emitted
+      {{6, 1}, "a"},       // an empty dictionary entry adds nothing
       {{}, ""},
   };
   for (const auto& c : cases) {
@@ -49,8 +49,8 @@ TEST(DecodeGreedy, TiesPickTheLowestClassAndUnknownClassesGiveNothing) {
 
 class RecognizerTest : public ::testing::Test {
  protected:
-  CRNNRecognizer recognizer{Testing::ModelDir("rec"), false, 0, 4000, 1, false, Testing::KeysFile(),
-                            false, "fp32"};
+  CRNNRecognizer recognizer{Testing::ModelDir("rec"), false, 0,     4000, 1, false,
+                            Testing::KeysFile(),      false, "fp32"};
 };
 
 TEST_F(RecognizerTest, CharacterListFramesTheDictionary) {
@@ -59,14 +59,15 @@ TEST_F(RecognizerTest, CharacterListFramesTheDictionary) {
 
 TEST_F(RecognizerTest, ReadsTheLineAndAppendsExactlyOneText) {
   // A 20-row line of blocks with a white margin, as a crop looks.
-  const cv::Mat page = Testing::Page(200, 40, {{10, 10, {Testing::kRed, Testing::kRed,
-                                                         Testing::kBlack, Testing::kGreen,
-                                                         Testing::kBlue}}});
+  const cv::Mat page = Testing::Page(
+      200, 40,
+      {{10, 10, {Testing::kRed, Testing::kRed, Testing::kBlack, Testing::kGreen, Testing::kBlue}}});
   std::vector<std::string> texts = {"earlier"};
   recognizer.Recognize(page, texts);
   recognizer.Recognize(cv::Mat(40, 200, CV_8UC3, cv::Scalar(255, 255, 255)), texts);
   recognizer.Recognize(cv::Mat(), texts);
-  recognizer.Recognize(cv::Mat(100, 1, CV_8UC3, cv::Scalar(0, 0, 255)), texts);  // no column at 32 rows
+  recognizer.Recognize(cv::Mat(100, 1, CV_8UC3, cv::Scalar(0, 0, 255)),
+                       texts);  // no column at 32 rows
   EXPECT_EQ(texts, (std::vector<std::string>{"earlier", "R GB", "", "", ""}));
 }
 

@@ -19,7 +19,10 @@ class SharedMemoryTest : public ::testing::Test {
 
 TEST(SharedBufferName, PlainNamesAreValidEmptyOnesAndNulsAreNot) {
   const std::pair<std::string, bool> cases[] = {
-      {"ketrun-buffer", true}, {"a.b", true}, {"", false}, {std::string("a\0b", 3), false},
+      {"ketrun-buffer", true},
+      {"a.b", true},
+      {"", false},
+      {std::string("a\0b", 3), false},
   };
   for (const auto& [name, valid] : cases) EXPECT_EQ(IsValidSharedBufferName(name), valid) << name;
 }

@@ -40,8 +40,7 @@ TEST(ExpandQuad, GrowsEachSideByTheExpansionDistance) {
 
 TEST(ExpandQuad, ZeroAreaGivesTheFallbackRectangle) {
   const TextBoxExtractor extractor;
-  const cv::RotatedRect rect =
-      extractor.ExpandQuad({{{0, 5}, {10, 5}, {20, 5}, {30, 5}}}, 1.6f);
+  const cv::RotatedRect rect = extractor.ExpandQuad({{{0, 5}, {10, 5}, {20, 5}, {30, 5}}}, 1.6f);
   EXPECT_EQ(rect.center, cv::Point2f(0, 0));
   EXPECT_EQ(rect.size, cv::Size2f(1, 1));
   EXPECT_EQ(rect.angle, 0.0f);

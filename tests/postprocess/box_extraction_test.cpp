@@ -92,16 +92,11 @@ struct CoordinateCase {
 
 TEST(ExtractBoxes, ConvertsCornersToRoundedClampedMapCoordinates) {
   const std::vector<CoordinateCase> cases = {
-      {10.5f, 640, 640, 11},
-      {2.5f, 640, 640, 3},  // halves round away from zero
-      {10.4f, 640, 640, 10},
-      {-0.4f, 640, 640, 0},
-      {-0.6f, 640, 640, 0},
-      {640.4f, 640, 640, 640},
-      {655.0f, 640, 640, 640},  // clamped to the width, not the last pixel
+      {10.5f, 640, 640, 11},   {2.5f, 640, 640, 3},  // halves round away from zero
+      {10.4f, 640, 640, 10},   {-0.4f, 640, 640, 0},    {-0.6f, 640, 640, 0},
+      {640.4f, 640, 640, 640}, {655.0f, 640, 640, 640},  // clamped to the width, not the last pixel
       {100.5f, 736, 736, 100},  // 100.5 / 736 * 736 is 100.49999 in single precision
-      {50.0f, 100, 200, 100},
-      {150.0f, 100, 200, 200},
+      {50.0f, 100, 200, 100},  {150.0f, 100, 200, 200},
   };
   for (const CoordinateCase& c : cases) {
     EXPECT_EQ(ToMapCoordinate(c.value, c.mask_extent, c.map_extent), c.expected)

@@ -23,10 +23,10 @@ void FillRotated(cv::Mat& map, const cv::RotatedRect& rect, float probability) {
 // A 120 x 240 map for an image of twice its size; the detector's thresholds.
 TEST(DetectionEndToEnd, ProbabilityMapToImageBoxes) {
   cv::Mat map = cv::Mat::zeros(120, 240, CV_32FC1);
-  map(cv::Rect(20, 15, 100, 20)).setTo(0.9f);               // straight line
-  FillRotated(map, {{170, 75}, {90, 18}, 15}, 0.8f);          // turned line
-  map(cv::Rect(20, 80, 40, 15)).setTo(0.4f);                 // in the mask, too weak
-  map(cv::Rect(100, 100, 2, 2)).setTo(0.9f);                 // too small
+  map(cv::Rect(20, 15, 100, 20)).setTo(0.9f);         // straight line
+  FillRotated(map, {{170, 75}, {90, 18}, 15}, 0.8f);  // turned line
+  map(cv::Rect(20, 80, 40, 15)).setTo(0.4f);          // in the mask, too weak
+  map(cv::Rect(100, 100, 2, 2)).setTo(0.9f);          // too small
   const cv::Mat mask = test_support::DilatedMask(map, 0.3);
   const cv::Mat image(240, 480, CV_8UC3);
 

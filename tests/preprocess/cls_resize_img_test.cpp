@@ -42,13 +42,12 @@ TEST_P(ClsResizeImgSizes, ScalesToHeightAndPadsBlackToWidth) {
   EXPECT_TRUE(AllPixelsAre(resized(padding), cv::Scalar::all(0)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClsResizeImgSizes,
-    testing::Values(ClassifierResizeCase{100, 20, 192},   // 240 wide, capped
-                    ClassifierResizeCase{40, 20, 96},     // 96 + 96 black columns
-                    ClassifierResizeCase{41, 20, 99},     // 98.4 rounds up
-                    ClassifierResizeCase{1920, 1080, 86}  // 85.33 rounds up
-                    ));
+INSTANTIATE_TEST_SUITE_P(Cases, ClsResizeImgSizes,
+                         testing::Values(ClassifierResizeCase{100, 20, 192},  // 240 wide, capped
+                                         ClassifierResizeCase{40, 20, 96},  // 96 + 96 black columns
+                                         ClassifierResizeCase{41, 20, 99},  // 98.4 rounds up
+                                         ClassifierResizeCase{1920, 1080, 86}  // 85.33 rounds up
+                                         ));
 
 }  // namespace
 }  // namespace Ketrun

@@ -16,8 +16,7 @@ struct RecogniserResizeCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const RecogniserResizeCase& c) {
-  return os << c.cols << "x" << c.rows << " ratio " << c.wh_ratio << " height "
-            << c.shape_rows;
+  return os << c.cols << "x" << c.rows << " ratio " << c.wh_ratio << " height " << c.shape_rows;
 }
 
 // True when every pixel of `region` (possibly none) has the value `value`.

@@ -40,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NormalizeValues,
     testing::Values(
         // The line models' parameters: 2v / 255 - 1.
-        NormalizeCase{"line_models", true, {0.5f, 0.5f, 0.5f}, {2.0f, 2.0f, 2.0f},
+        NormalizeCase{"line_models",
+                      true,
+                      {0.5f, 0.5f, 0.5f},
+                      {2.0f, 2.0f, 2.0f},
                       cv::Vec3f(-1.0f, -0.6f, 1.0f)},
         // Each channel takes its own mean and scale.
         NormalizeCase{"detector",
@@ -50,7 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                       cv::Vec3f((0.0f - 0.485f) / 0.229f, (0.2f - 0.456f) / 0.224f,
                                 (1.0f - 0.406f) / 0.225f)},
         // Without unit scaling the values stay on the 0..255 scale.
-        NormalizeCase{"byte_scale", false, {1.0f, 2.0f, 3.0f}, {0.5f, 2.0f, 4.0f},
+        NormalizeCase{"byte_scale",
+                      false,
+                      {1.0f, 2.0f, 3.0f},
+                      {0.5f, 2.0f, 4.0f},
                       cv::Vec3f(-0.5f, 98.0f, 1008.0f)}),
     [](const testing::TestParamInfo<NormalizeCase>& info) { return info.param.name; });
 

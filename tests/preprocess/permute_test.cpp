@@ -1,7 +1,7 @@
 #include "preprocess/permute.h"
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <vector>
 

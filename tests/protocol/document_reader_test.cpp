@@ -40,7 +40,9 @@ std::string WithEntry(const std::string& entry) {
 }
 
 // A result document whose only entry has the box `box` and the text "t".
-std::string WithBox(const std::string& box) { return WithEntry("{\"box\":" + box + ",\"text\":\"t\"}"); }
+std::string WithBox(const std::string& box) {
+  return WithEntry("{\"box\":" + box + ",\"text\":\"t\"}");
+}
 
 // A result document whose only entry has the text literal `text`.
 std::string WithText(const std::string& text) {
@@ -70,15 +72,26 @@ TEST(ResultDocumentReader, ReadsAnySpacingAndMemberOrder) {
       // The same without any white space, without the final line feed.
       {"{\"errorCode\":0,\"errorMessage\":\"\",\"result\":[{\"box\":" + kOneLineBox +
            ",\"text\":\"\\u4e2d b\"}]}",
-       kResultOk, "", {one_line}},
+       kResultOk,
+       "",
+       {one_line}},
       // Members in another order, spaces and CR LF where the writer puts none,
       // the text as raw UTF-8 rather than escaped, and a member nobody knows.
-      {"\r\n {  \"result\" :[ { \"text\":\"\xE4\xB8\xAD b\" ,\"box\" : [ [24 ,31],[ 190,31 ] ,[190,58],[24,58]]"
-       ",\"score\":0.9} ] ,\r\n\"errorMessage\" : \"\" , \"errorCode\":0 , \"version\": {\"x\": [1]}}\r\n\r\n",
-       kResultOk, "", {one_line}},
+      {"\r\n {  \"result\" :[ { \"text\":\"\xE4\xB8\xAD b\" ,\"box\" : [ [24 ,31],[ 190,31 ] "
+       ",[190,58],[24,58]]"
+       ",\"score\":0.9} ] ,\r\n\"errorMessage\" : \"\" , \"errorCode\":0 , \"version\": {\"x\": "
+       "[1]}}\r\n\r\n",
+       kResultOk,
+       "",
+       {one_line}},
       {"{\n\t\"errorCode\" : 2,\n\t\"errorMessage\" : \"Empty result\",\n\t\"result\" : null\n}\n",
-       kResultEmpty, "Empty result", {}},
-      {"{\"errorCode\":3,\"errorMessage\":\"Out of memory\",\"result\":null}", kResultFailed, "Out of memory", {}},
+       kResultEmpty,
+       "Empty result",
+       {}},
+      {"{\"errorCode\":3,\"errorMessage\":\"Out of memory\",\"result\":null}",
+       kResultFailed,
+       "Out of memory",
+       {}},
       // An empty array: no lines, as null.
       {"{\"errorCode\":0,\"errorMessage\":\"\",\"result\":[]}", kResultOk, "", {}},
       // Codes the reader does not know are the caller's to judge.
@@ -88,7 +101,8 @@ TEST(ResultDocumentReader, ReadsAnySpacingAndMemberOrder) {
       {"{\"errorCode\":2147483647,\"errorMessage\":\"caf\\u00e9\",\"result\":["
        "{\"box\":[[-5,0],[1073741824,0],[1,-1073741824],[0,1]],\"text\":\"\\ud83d\\ude00\"},"
        "{\"box\":[[9,9],[9,9],[9,9],[9,9]],\"text\":\"a\\u0000b\"}]}",
-       2147483647, "caf\xC3\xA9",
+       2147483647,
+       "caf\xC3\xA9",
        {{{{{-5, 0}, {1073741824, 0}, {1, -1073741824}, {0, 1}}}, "\xF0\x9F\x98\x80"},
         {{{{9, 9}, {9, 9}, {9, 9}, {9, 9}}}, std::string("a\0b", 3)}}},
   };
@@ -103,8 +117,10 @@ TEST(ResultDocumentReader, ReadsAnySpacingAndMemberOrder) {
     for (size_t i = 0; i < c.lines.size(); ++i) {
       EXPECT_EQ(document.lines[i].text, c.lines[i].text) << "line " << i;
       for (size_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(document.lines[i].box[k].x, c.lines[i].box[k].x) << "line " << i << " corner " << k;
-        EXPECT_EQ(document.lines[i].box[k].y, c.lines[i].box[k].y) << "line " << i << " corner " << k;
+        EXPECT_EQ(document.lines[i].box[k].x, c.lines[i].box[k].x)
+            << "line " << i << " corner " << k;
+        EXPECT_EQ(document.lines[i].box[k].y, c.lines[i].box[k].y)
+            << "line " << i << " corner " << k;
       }
     }
   }
@@ -124,20 +140,25 @@ TEST(ResultDocumentReader, RefusesWhatIsNotAResultDocumentAndSaysWhy) {
       {"\"errorCode\"", "not JSON"},
       {"{\"errorCode\":0,\"errorMessage\":\"\",\"result\":null}x", "not JSON"},
       {"{\"errorCode\":0,\"errorMessage\":\"\",\"result\":null}{}", "not JSON"},
-      {WithNul("{\"errorCode\":0,\"errorMessage\":\"\",\"result\":null}\0"), "not JSON: a NUL byte at byte 47"},
-      {WithNul("{\"errorCode\":0,\"errorMessage\":\"a\0b\",\"result\":null}"), "not JSON: a NUL byte at byte 32"},
+      {WithNul("{\"errorCode\":0,\"errorMessage\":\"\",\"result\":null}\0"),
+       "not JSON: a NUL byte at byte 47"},
+      {WithNul("{\"errorCode\":0,\"errorMessage\":\"a\0b\",\"result\":null}"),
+       "not JSON: a NUL byte at byte 32"},
       {"{\"errorCode\":0,\"errorMessage\":\"\",\"result\":null,}", "not JSON"},
       {"{\"errorCode\":/* ok */0,\"errorMessage\":\"\",\"result\":null}", "not JSON"},
       {"{'errorCode':0,\"errorMessage\":\"\",\"result\":null}", "not JSON"},
       {"{\"errorCode\":0,\"errorCode\":3,\"errorMessage\":\"\",\"result\":null}", "not JSON"},
       {"{\"errorCode\":NaN,\"errorMessage\":\"\",\"result\":null}", "not JSON"},
       {"\xEF\xBB\xBF{\"errorCode\":0,\"errorMessage\":\"\",\"result\":null}", "not JSON"},  // a BOM
-      {"{\"errorCode\":0,\"errorMessage\":\"\\ud800\",\"result\":null}", "not JSON"},  // half a pair
+      {"{\"errorCode\":0,\"errorMessage\":\"\\ud800\",\"result\":null}",
+       "not JSON"},  // half a pair
       {"{\"errorCode\":0,\"errorMessage\":\"\\x41\",\"result\":null}", "not JSON"},
       {"{\"errorCode\":0,\"errorMessage\":\"\",\"result\":" + std::string(100000, '[') + "}",
        "not JSON"},
       // Not UTF-8, inside a text or out of it.
-      {WithText("\"a\xFF" "b\""), "not UTF-8 (byte "},
+      {WithText("\"a\xFF"
+                "b\""),
+       "not UTF-8 (byte "},
       {WithText("\"caf\xE9\""), "not UTF-8"},
       {WithText("\"\xC0\xAF\""), "not UTF-8"},
       {WithText("\"\xED\xA0\x80\""), "not UTF-8"},
@@ -145,27 +166,40 @@ TEST(ResultDocumentReader, RefusesWhatIsNotAResultDocumentAndSaysWhy) {
       {"{\"errorCode\":0,\"errorMessage\":\"\xFE\",\"result\":null}", "not UTF-8 (byte 31)"},
       {"{\"errorCode\":0\x80,\"errorMessage\":\"\",\"result\":null}", "not UTF-8 (byte 14)"},
       {WithText("\"\\udc00\""), "entry 1 of \"result\": \"text\" is not UTF-8"},
-      {"{\"errorCode\":0,\"errorMessage\":\"\\ude00\",\"result\":null}", "\"errorMessage\" is not UTF-8"},
+      {"{\"errorCode\":0,\"errorMessage\":\"\\ude00\",\"result\":null}",
+       "\"errorMessage\" is not UTF-8"},
       // The status fields missing or of other types.
       {"{}", "\"errorCode\" is missing"},
       {"{\"errorMessage\":\"\",\"result\":null}", "\"errorCode\" is missing"},
-      {"{\"errorCode\":\"0\",\"errorMessage\":\"\",\"result\":null}", "\"errorCode\" is not a 32-bit integer"},
-      {"{\"errorCode\":null,\"errorMessage\":\"\",\"result\":null}", "\"errorCode\" is not a 32-bit integer"},
-      {"{\"errorCode\":true,\"errorMessage\":\"\",\"result\":null}", "\"errorCode\" is not a 32-bit integer"},
-      {"{\"errorCode\":0.0,\"errorMessage\":\"\",\"result\":null}", "\"errorCode\" is not a 32-bit integer"},
-      {"{\"errorCode\":2e0,\"errorMessage\":\"\",\"result\":null}", "\"errorCode\" is not a 32-bit integer"},
-      {"{\"errorCode\":2147483648,\"errorMessage\":\"\",\"result\":null}", "\"errorCode\" is not a 32-bit integer"},
-      {"{\"errorCode\":-2147483649,\"errorMessage\":\"\",\"result\":null}", "\"errorCode\" is not a 32-bit integer"},
+      {"{\"errorCode\":\"0\",\"errorMessage\":\"\",\"result\":null}",
+       "\"errorCode\" is not a 32-bit integer"},
+      {"{\"errorCode\":null,\"errorMessage\":\"\",\"result\":null}",
+       "\"errorCode\" is not a 32-bit integer"},
+      {"{\"errorCode\":true,\"errorMessage\":\"\",\"result\":null}",
+       "\"errorCode\" is not a 32-bit integer"},
+      {"{\"errorCode\":0.0,\"errorMessage\":\"\",\"result\":null}",
+       "\"errorCode\" is not a 32-bit integer"},
+      {"{\"errorCode\":2e0,\"errorMessage\":\"\",\"result\":null}",
+       "\"errorCode\" is not a 32-bit integer"},
+      {"{\"errorCode\":2147483648,\"errorMessage\":\"\",\"result\":null}",
+       "\"errorCode\" is not a 32-bit integer"},
+      {"{\"errorCode\":-2147483649,\"errorMessage\":\"\",\"result\":null}",
+       "\"errorCode\" is not a 32-bit integer"},
       {"{\"errorCode\":99999999999999999999999,\"errorMessage\":\"\",\"result\":null}",
        "\"errorCode\" is not a 32-bit integer"},
-      {"{\"errorCode\":[0],\"errorMessage\":\"\",\"result\":null}", "\"errorCode\" is not a 32-bit integer"},
+      {"{\"errorCode\":[0],\"errorMessage\":\"\",\"result\":null}",
+       "\"errorCode\" is not a 32-bit integer"},
       {"{\"errorCode\":0,\"result\":null}", "\"errorMessage\" is missing"},
       {"{\"errorCode\":0,\"errorMessage\":5,\"result\":null}", "\"errorMessage\" is not a string"},
-      {"{\"errorCode\":0,\"errorMessage\":null,\"result\":null}", "\"errorMessage\" is not a string"},
+      {"{\"errorCode\":0,\"errorMessage\":null,\"result\":null}",
+       "\"errorMessage\" is not a string"},
       {"{\"errorCode\":0,\"errorMessage\":\"\"}", "\"result\" is missing"},
-      {"{\"errorCode\":0,\"errorMessage\":\"\",\"result\":{}}", "\"result\" is neither null nor an array"},
-      {"{\"errorCode\":0,\"errorMessage\":\"\",\"result\":\"\"}", "\"result\" is neither null nor an array"},
-      {"{\"errorCode\":0,\"errorMessage\":\"\",\"result\":0}", "\"result\" is neither null nor an array"},
+      {"{\"errorCode\":0,\"errorMessage\":\"\",\"result\":{}}",
+       "\"result\" is neither null nor an array"},
+      {"{\"errorCode\":0,\"errorMessage\":\"\",\"result\":\"\"}",
+       "\"result\" is neither null nor an array"},
+      {"{\"errorCode\":0,\"errorMessage\":\"\",\"result\":0}",
+       "\"result\" is neither null nor an array"},
       // Entries and their boxes.
       {WithEntry("5"), "entry 1 of \"result\": not an object"},
       {WithEntry("null"), "entry 1 of \"result\": not an object"},
@@ -178,7 +212,8 @@ TEST(ResultDocumentReader, RefusesWhatIsNotAResultDocumentAndSaysWhy) {
       {WithBox("[[1,2],[3,4],[5,6]]"), "\"box\" is not an array of 4 corners"},
       {WithBox("[[1,2],[3,4],[5,6],[7,8],[9,10]]"), "\"box\" is not an array of 4 corners"},
       {WithBox("[]"), "\"box\" is not an array of 4 corners"},
-      {WithBox("{\"0\":[1,2],\"1\":[3,4],\"2\":[5,6],\"3\":[7,8]}"), "\"box\" is not an array of 4 corners"},
+      {WithBox("{\"0\":[1,2],\"1\":[3,4],\"2\":[5,6],\"3\":[7,8]}"),
+       "\"box\" is not an array of 4 corners"},
       {WithBox("\"[[1,2],[3,4],[5,6],[7,8]]\""), "\"box\" is not an array of 4 corners"},
       {WithBox("[[1,2],[3,4],[5,6],[7]]"), "corner 4 of \"box\" is not 2 integers"},
       {WithBox("[[1,2,0],[3,4],[5,6],[7,8]]"), "corner 1 of \"box\" is not 2 integers"},
@@ -248,29 +283,38 @@ TEST(DocumentReaders, ReadBackWhatTheWorkerWrites) {
   }
 
   // Malformed UTF-8 given to the writer comes back as U+FFFD.
-  ASSERT_TRUE(ReadResultDocument(BuildResultDocument({boxes[0]}, {"a\xFF" "b"}), result, error)) << error;
+  ASSERT_TRUE(ReadResultDocument(BuildResultDocument({boxes[0]}, {"a\xFF"
+                                                                  "b"}),
+                                 result, error))
+      << error;
   ASSERT_EQ(result.lines.size(), 1u);
-  EXPECT_EQ(result.lines[0].text, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(result.lines[0].text,
+            "a\xEF\xBF\xBD"
+            "b");
 
   ASSERT_TRUE(ReadResultDocument(BuildResultDocument({}, {}), result, error)) << error;
   EXPECT_EQ(result.error_code, kResultEmpty);
   EXPECT_EQ(result.error_message, kEmptyResultMessage);
   EXPECT_TRUE(result.lines.empty());
 
-  ASSERT_TRUE(ReadResultDocument(BuildFailureDocument("Image too large: \xE4\xB8\xAD"), result, error)) << error;
+  ASSERT_TRUE(
+      ReadResultDocument(BuildFailureDocument("Image too large: \xE4\xB8\xAD"), result, error))
+      << error;
   EXPECT_EQ(result.error_code, kResultFailed);
   EXPECT_EQ(result.error_message, "Image too large: \xE4\xB8\xAD");
   EXPECT_TRUE(result.lines.empty());
 
   StatusDocument status;
-  ASSERT_TRUE(ReadStatusDocument(BuildStatusDocument(true, kReadyMessage, 0, 812, 940), status, error)) << error;
+  ASSERT_TRUE(
+      ReadStatusDocument(BuildStatusDocument(true, kReadyMessage, 0, 812, 940), status, error))
+      << error;
   EXPECT_EQ(status.error_code, kStatusReady);
   EXPECT_EQ(status.error_message, kReadyMessage);
   EXPECT_EQ(status.engine, 0);
   EXPECT_EQ(status.pid, 812);
   EXPECT_EQ(status.tid, 940);
-  ASSERT_TRUE(ReadStatusDocument(BuildStatusDocument(false, kTimerFailedMessage, -7, 1, 2147483647), status,
-                                 error))
+  ASSERT_TRUE(ReadStatusDocument(BuildStatusDocument(false, kTimerFailedMessage, -7, 1, 2147483647),
+                                 status, error))
       << error;
   EXPECT_EQ(status.error_code, kStatusStartFailed);
   EXPECT_EQ(status.error_message, kTimerFailedMessage);
@@ -285,20 +329,28 @@ TEST(StatusDocumentReader, ReadsAnySpacingAndRefusesOtherShapes) {
   };
   const Case cases[] = {
       {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":6,\"tid\":7}", ""},
-      {" { \"tid\" : 7 ,\"pid\":6,\r\n\"errorMessage\":\"ok\" ,\"errorCode\" :0,\"engine\":5, \"host\":null }\n", ""},
+      {" { \"tid\" : 7 ,\"pid\":6,\r\n\"errorMessage\":\"ok\" ,\"errorCode\" :0,\"engine\":5, "
+       "\"host\":null }\n",
+       ""},
       {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":6}", "\"tid\" is missing"},
-      {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":6,\"tid\":\"7\"}", "\"tid\" is not a 32-bit integer"},
-      {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":6,\"tid\":7.5}", "\"tid\" is not a 32-bit integer"},
+      {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":6,\"tid\":\"7\"}",
+       "\"tid\" is not a 32-bit integer"},
+      {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":6,\"tid\":7.5}",
+       "\"tid\" is not a 32-bit integer"},
       {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":6,\"tid\":4294967296}",
        "\"tid\" is not a 32-bit integer"},
-      {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":-6.0,\"tid\":7}", "\"pid\" is not a 32-bit integer"},
+      {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":-6.0,\"tid\":7}",
+       "\"pid\" is not a 32-bit integer"},
       {"{\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":6,\"tid\":7}", "\"engine\" is missing"},
       {"{\"engine\":5,\"errorCode\":false,\"errorMessage\":\"ok\",\"pid\":6,\"tid\":7}",
        "\"errorCode\" is not a 32-bit integer"},
-      {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":[],\"pid\":6,\"tid\":7}", "\"errorMessage\" is not a string"},
-      {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"\xC3\",\"pid\":6,\"tid\":7}", "not UTF-8 (byte 42)"},
+      {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":[],\"pid\":6,\"tid\":7}",
+       "\"errorMessage\" is not a string"},
+      {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"\xC3\",\"pid\":6,\"tid\":7}",
+       "not UTF-8 (byte 42)"},
       {"{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":6,\"tid\":7", "not JSON"},
-      {"[{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":6,\"tid\":7}]", "not a JSON object"},
+      {"[{\"engine\":5,\"errorCode\":0,\"errorMessage\":\"ok\",\"pid\":6,\"tid\":7}]",
+       "not a JSON object"},
       // A result document is no status document.
       {"{\n\t\"errorCode\" : 2,\n\t\"errorMessage\" : \"Empty result\",\n\t\"result\" : null\n}\n",
        "\"engine\" is missing"},

@@ -52,12 +52,12 @@ std::vector<unsigned char> DicomFile(uint16_t width, uint16_t height, std::size_
   file.insert(file.end(), meta.begin(), meta.end());
   PutElement(file, 0x0028, 0x0002, "US", Short(1));  // samples per pixel
   PutElement(file, 0x0028, 0x0004, "CS", Text("MONOCHROME2"));
-  PutElement(file, 0x0028, 0x0010, "US", Short(height));  // rows
-  PutElement(file, 0x0028, 0x0011, "US", Short(width));   // columns
-  PutElement(file, 0x0028, 0x0100, "US", Short(8));       // bits allocated
-  PutElement(file, 0x0028, 0x0101, "US", Short(8));       // bits stored
+  PutElement(file, 0x0028, 0x0010, "US", Short(height));                      // rows
+  PutElement(file, 0x0028, 0x0011, "US", Short(width));                       // columns
+  PutElement(file, 0x0028, 0x0100, "US", Short(8));                           // bits allocated
+  PutElement(file, 0x0028, 0x0101, "US", Short(8));                           // bits stored
   PutElement(file, 0x0028, 0x0102, "US", Short(7), bad_length ? 0x4000 : 0);  // high bit
-  PutElement(file, 0x0028, 0x0103, "US", Short(0));       // unsigned
+  PutElement(file, 0x0028, 0x0103, "US", Short(0));                           // unsigned
   PutElement(file, 0x7FE0, 0x0010, "OB", std::vector<unsigned char>(pixel_bytes, 128));
   return file;
 }

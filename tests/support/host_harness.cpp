@@ -24,8 +24,7 @@ const char* const kEmptyResultDocument =
 
 bool NothingArrives(int ms) {
   Platform::Message message;
-  return Platform::WaitForMessage(message, ms) ==
-         Platform::WaitResult::kTimeout;
+  return Platform::WaitForMessage(message, ms) == Platform::WaitResult::kTimeout;
 }
 
 bool AwaitMessage(uint32_t number, int timeout_ms, Platform::Message& message) {

@@ -43,19 +43,26 @@ TEST_P(LoadDictionaryEntries, KeepsLineBytesWithoutLineEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadDictionaryEntries,
-    testing::Values(
-        DictionaryCase{"empty_file", "", {}},
-        DictionaryCase{"final_line_feed", "a\nb\n", {"a", "b"}},
-        DictionaryCase{"no_final_line_feed", "a\nb", {"a", "b"}},
-        DictionaryCase{"empty_line_keeps_its_place", "a\n\nb", {"a", "", "b"}},
-        DictionaryCase{"only_a_line_feed", "\n", {""}},
-        DictionaryCase{"crlf_line_ends", "a\r\nb\r\n", {"a", "b"}},
-        // A carriage return is part of the line end only right before a line feed.
-        DictionaryCase{"inner_carriage_return", "a\rb\n", {"a\rb"}},
-        DictionaryCase{"carriage_return_at_end_of_file", "a\nb\r", {"a", "b\r"}},
-        DictionaryCase{"blanks_and_tabs_kept", " \n\t x \n", {" ", "\t x "}},
-        DictionaryCase{"byte_order_mark_kept", "\xEF\xBB\xBF" "a\nb\n", {"\xEF\xBB\xBF" "a", "b"}},
-        DictionaryCase{"multibyte_and_nul", "\xE4\xB8\xAD\n" "a\0b\n"s, {"\xE4\xB8\xAD", "a\0b"s}}),
+    testing::Values(DictionaryCase{"empty_file", "", {}},
+                    DictionaryCase{"final_line_feed", "a\nb\n", {"a", "b"}},
+                    DictionaryCase{"no_final_line_feed", "a\nb", {"a", "b"}},
+                    DictionaryCase{"empty_line_keeps_its_place", "a\n\nb", {"a", "", "b"}},
+                    DictionaryCase{"only_a_line_feed", "\n", {""}},
+                    DictionaryCase{"crlf_line_ends", "a\r\nb\r\n", {"a", "b"}},
+                    // A carriage return is part of the line end only right before a line feed.
+                    DictionaryCase{"inner_carriage_return", "a\rb\n", {"a\rb"}},
+                    DictionaryCase{"carriage_return_at_end_of_file", "a\nb\r", {"a", "b\r"}},
+                    DictionaryCase{"blanks_and_tabs_kept", " \n\t x \n", {" ", "\t x "}},
+                    DictionaryCase{"byte_order_mark_kept",
+                                   "\xEF\xBB\xBF"
+                                   "a\nb\n",
+                                   {"\xEF\xBB\xBF"
+                                    "a",
+                                    "b"}},
+                    DictionaryCase{"multibyte_and_nul",
+                                   "\xE4\xB8\xAD\n"
+                                   "a\0b\n"s,
+                                   {"\xE4\xB8\xAD", "a\0b"s}}),
     [](const testing::TestParamInfo<DictionaryCase>& info) { return info.param.name; });
 
 std::string EscapeRegex(const std::string& text) {

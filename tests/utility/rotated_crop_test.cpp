@@ -92,9 +92,9 @@ TEST(CropTextRegionTest, TiltedLineComesOutStraight) {
 
 TEST(CropTextRegionTest, BoxWithoutAreaGivesEmptyImage) {
   const cv::Mat image = NoiseImage(50, 50);
-  for (const TextBox& box : {TextBox{{5, 5}, {5, 5}, {5, 20}, {5, 20}},
-                             TextBox{{5, 5}, {30, 5}, {30, 5}, {5, 5}},
-                             TextBox{{7, 7}, {7, 7}, {7, 7}, {7, 7}}}) {
+  for (const TextBox& box :
+       {TextBox{{5, 5}, {5, 5}, {5, 20}, {5, 20}}, TextBox{{5, 5}, {30, 5}, {30, 5}, {5, 5}},
+        TextBox{{7, 7}, {7, 7}, {7, 7}, {7, 7}}}) {
     EXPECT_TRUE(CropTextRegion(image, box).empty());
   }
 }

@@ -72,8 +72,7 @@ std::shared_ptr<GraphRunner> GraphRunner::Load(const std::vector<unsigned char>&
     // next: the detector's would otherwise take cores from the line lanes
     // that follow it, and a shared machine's other processes.
     options.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
-    runner->impl_->session =
-        Ort::Session(Environment(), symbolic.data(), symbolic.size(), options);
+    runner->impl_->session = Ort::Session(Environment(), symbolic.data(), symbolic.size(), options);
     runner->input_names_ = Names(runner->impl_->session, true);
     runner->output_names_ = Names(runner->impl_->session, false);
   } catch (const Ort::Exception& e) {
@@ -111,8 +110,7 @@ void GraphRunner::Run(const std::map<std::string, cv::Mat>& inputs,
       input_names.push_back(name.c_str());
       // The tensor views the blob's memory; the blob outlives the run.
       input_values.push_back(Ort::Value::CreateTensor<float>(
-          memory, const_cast<float*>(blob.ptr<float>()), blob.total(), shape.data(),
-          shape.size()));
+          memory, const_cast<float*>(blob.ptr<float>()), blob.total(), shape.data(), shape.size()));
     }
     std::vector<Ort::Value> results = impl_->session.Run(
         Ort::RunOptions{nullptr}, input_names.data(), input_values.data(), input_values.size(),

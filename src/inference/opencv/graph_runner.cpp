@@ -38,7 +38,7 @@ cv::dnn::Net ReadNet(const std::vector<unsigned char>& model, const std::string&
 // never runs them at the same time); those of one count may run together.
 void UseThreads(int cpu_threads) {
   static std::mutex mutex;
-  static int current = 0;  // 0: not set by us yet
+  static int current = 0;                                 // 0: not set by us yet
   const int wanted = cpu_threads > 0 ? cpu_threads : -1;  // -1: OpenCV's default
   std::lock_guard<std::mutex> lock(mutex);
   if (current != wanted) {

@@ -18,8 +18,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -48,14 +48,14 @@ struct TimerEntry {
 
 struct QueueState {
   int fd = -1;
-  int32_t owner = 0;  // thread the socket is named after
-  std::string path;   // where the socket is bound
+  int32_t owner = 0;            // thread the socket is named after
+  std::string path;             // where the socket is bound
   std::deque<Message> backlog;  // taken off the socket while a post waited
   std::vector<TimerEntry> timers;
   TimerId next_timer_id = 1;
   bool quit = false;
   int quit_code = 0;
-  int holds = 0;  // ThreadQueue objects of the thread
+  int holds = 0;        // ThreadQueue objects of the thread
   std::string problem;  // why the queue could not be created
 
   QueueState() = default;
@@ -281,7 +281,8 @@ WaitResult Wait(Message& message, int timeout_ms, const ProcessHandle& watched) 
     if (timeout_ms >= 0) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
       if (left <= 0) return WaitResult::kTimeout;
-      wait_ms = wait_ms < 0 ? static_cast<int>(left) : std::min<int>(wait_ms, static_cast<int>(left));
+      wait_ms =
+          wait_ms < 0 ? static_cast<int>(left) : std::min<int>(wait_ms, static_cast<int>(left));
     }
     pollfd fds[2] = {{queue.fd, POLLIN, 0}, {static_cast<int>(watched.native()), POLLIN, 0}};
     poll(fds, watched ? 2 : 1, wait_ms);
@@ -351,8 +352,7 @@ bool PostThreadMessage(int32_t thread_id, uint32_t number, uint64_t wparam, int6
     if (sent < 0 && errno == EINTR) continue;
     // Any other failure (ECONNREFUSED, ENOENT: no receiver) is final.
     if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     // Each round sends again, which finds out whether the receiver still exists.
     WaitForRoom(address, length, static_cast<int>(std::min<long long>(left, kPostRecheckMs)));
@@ -382,9 +382,11 @@ void DispatchMessage(const Message& message) {
     // The timer may have been killed since its tick was taken.
     for (const auto& timer : queue.timers) {
       if (timer.id == message.timer_id) {
-        message.timer_proc(message.timer_id, static_cast<uint32_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(
-                Clock::now().time_since_epoch()).count()));
+        message.timer_proc(
+            message.timer_id,
+            static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      Clock::now().time_since_epoch())
+                                      .count()));
         return;
       }
     }

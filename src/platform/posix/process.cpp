@@ -40,9 +40,8 @@ void ProcessHandle::Close(std::intptr_t native) {
   if (native != kNone) close(static_cast<int>(native));
 }
 
-int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
-                     int stdout_fd, int32_t* main_thread_id,
-                     const std::string& working_directory) {
+int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& args, int stdout_fd,
+                     int32_t* main_thread_id, const std::string& working_directory) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -64,9 +64,8 @@ bool IsPrivateDirectory(const std::string& path, std::string& problem) {
     return false;
   }
   if ((info.st_mode & 077) != 0) {
-    problem = path + " is open to other users (mode " +
-              std::to_string((info.st_mode >> 6) & 7) + std::to_string((info.st_mode >> 3) & 7) +
-              std::to_string(info.st_mode & 7) + ")";
+    problem = path + " is open to other users (mode " + std::to_string((info.st_mode >> 6) & 7) +
+              std::to_string((info.st_mode >> 3) & 7) + std::to_string(info.st_mode & 7) + ")";
     return false;
   }
   return true;

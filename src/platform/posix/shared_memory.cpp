@@ -10,17 +10,14 @@ namespace Ketrun::Platform {
 namespace {
 
 // The object name shm_open takes: one leading '/' and the plain component.
-std::string ObjectName(const std::string& name) {
-  return name.front() == '/' ? name : "/" + name;
-}
+std::string ObjectName(const std::string& name) { return name.front() == '/' ? name : "/" + name; }
 
 }  // namespace
 
 bool IsValidSharedBufferName(const std::string& name) {
   const std::string component = (!name.empty() && name.front() == '/') ? name.substr(1) : name;
   if (component.empty() || component == "." || component == "..") return false;
-  return component.find('/') == std::string::npos &&
-         component.find('\0') == std::string::npos;
+  return component.find('/') == std::string::npos && component.find('\0') == std::string::npos;
 }
 
 SharedMapping OpenSharedMapping(const std::string& name) {

@@ -85,7 +85,8 @@ bool GetMessage(Message& message) {
 
 WaitResult WaitForMessage(Message& message, int timeout_ms, const ProcessHandle& watched) {
   EnsureQueue();
-  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout_ms < 0 ? 0 : timeout_ms);
+  const ULONGLONG deadline =
+      GetTickCount64() + static_cast<ULONGLONG>(timeout_ms < 0 ? 0 : timeout_ms);
   HANDLE process = watched ? reinterpret_cast<HANDLE>(watched.native()) : nullptr;
   for (;;) {
     MSG msg;

@@ -77,9 +77,8 @@ void ProcessHandle::Close(std::intptr_t native) {
   if (native != kNone) CloseHandle(reinterpret_cast<HANDLE>(native));
 }
 
-int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
-                     int stdout_fd, int32_t* main_thread_id,
-                     const std::string& working_directory) {
+int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& args, int stdout_fd,
+                     int32_t* main_thread_id, const std::string& working_directory) {
   std::string line;
   AppendQuoted(line, path);
   for (const auto& arg : args) {
@@ -101,11 +100,9 @@ int32_t SpawnProcess(const std::string& path, const std::vector<std::string>& ar
     startup.hStdError = inherited[2];
   }
   PROCESS_INFORMATION info{};
-  const BOOL started = CreateProcessA(path.c_str(), line.data(), nullptr, nullptr,
-                                      redirect ? TRUE : FALSE, 0, nullptr,
-                                      working_directory.empty() ? nullptr : working_directory.c_str(),
-                                      &startup,
-                                      &info);
+  const BOOL started = CreateProcessA(
+      path.c_str(), line.data(), nullptr, nullptr, redirect ? TRUE : FALSE, 0, nullptr,
+      working_directory.empty() ? nullptr : working_directory.c_str(), &startup, &info);
   for (HANDLE handle : inherited) {
     if (handle != nullptr) CloseHandle(handle);
   }

@@ -22,7 +22,8 @@ SharedMapping OpenSharedMapping(const std::string& name) {
 SharedView MapSharedView(const SharedMapping& mapping, std::size_t size) {
   // A size of 0 would map the whole mapping, whatever its size.
   if (!mapping || size == 0) return {};
-  void* view = MapViewOfFile(reinterpret_cast<HANDLE>(mapping.native()), FILE_MAP_WRITE, 0, 0, size);
+  void* view =
+      MapViewOfFile(reinterpret_cast<HANDLE>(mapping.native()), FILE_MAP_WRITE, 0, 0, size);
   if (view == nullptr) return {};
   return SharedView(static_cast<unsigned char*>(view), size);
 }

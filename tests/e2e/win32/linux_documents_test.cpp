@@ -21,7 +21,8 @@ std::string ReferenceDocument(const std::string& name) {
 }
 
 // Posts `image` with `wparam` as its byte count; the reply's document.
-std::string Request(WorkerClient& worker, const std::vector<unsigned char>& image, uint64_t wparam) {
+std::string Request(WorkerClient& worker, const std::vector<unsigned char>& image,
+                    uint64_t wparam) {
   worker.Write(image.data(), image.size());
   EXPECT_TRUE(worker.Post(OcrRequestMessage, wparam));
   const WorkerReply reply = worker.Await(OcrResultMessage, kRequestTimeoutMs);
@@ -43,8 +44,10 @@ TEST(LinuxDocuments, ScreenshotWithTheTestModels) {
 TEST(LinuxDocuments, ScreenshotWithTheBundledModels) {
   // The bundled models travel next to the executables (bin\models\det ...).
   for (const char* model : {"det", "rec"}) {
-    const std::string file = std::string(KETRUN_BIN_DIR) + "/models/" + model + "/inference.pdmodel";
-    if (!std::ifstream(file)) GTEST_SKIP() << "the bundled " << model << " model is not in models/ yet";
+    const std::string file =
+        std::string(KETRUN_BIN_DIR) + "/models/" + model + "/inference.pdmodel";
+    if (!std::ifstream(file))
+      GTEST_SKIP() << "the bundled " << model << " model is not in models/ yet";
   }
   const std::string expected = ReferenceDocument("sample-bundled-models.json");
   if (expected.empty()) GTEST_SKIP() << "no Linux reference document (run scripts/windows-test.sh)";

@@ -42,8 +42,8 @@ ssize_t SendRaw(int32_t thread_id, const void* data, size_t length) {
   const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
   socklen_t address_length = 0;
   const sockaddr_un address = QueueSocket(thread_id, address_length);
-  const ssize_t sent = sendto(fd, data, length, 0, reinterpret_cast<const sockaddr*>(&address),
-                              address_length);
+  const ssize_t sent =
+      sendto(fd, data, length, 0, reinterpret_cast<const sockaddr*>(&address), address_length);
   close(fd);
   return sent;
 }

@@ -21,8 +21,8 @@ class PosixSharedMemory : public ::testing::Test {
 
 TEST(PosixSharedBufferName, OnlyOnePlainComponentIsValid) {
   const std::pair<std::string, bool> cases[] = {
-      {"/ketrun-buffer", true}, {"/", false},    {".", false},      {"..", false},
-      {"/..", false},           {"a/b", false},  {"//a", false},    {"../etc", false},
+      {"/ketrun-buffer", true}, {"/", false},   {".", false},   {"..", false},
+      {"/..", false},           {"a/b", false}, {"//a", false}, {"../etc", false},
   };
   for (const auto& [name, valid] : cases) EXPECT_EQ(IsValidSharedBufferName(name), valid) << name;
 }
