@@ -1,6 +1,7 @@
 """Export the CJK recogniser to models/rec_cjk, check it in cv2.dnn, write the C++ test's references.
 
-  /usr/bin/python3 -m rec_cjk.export [--ckpt runs/cjk1/best.pt] [--fixtures]   (run from training/)
+  /usr/bin/python3 -m rec_cjk.export [--ckpt runs/cjk1/best.pt] [--fixtures] [--out DIR]
+  (run from training/)
 
 The check runs one loaded cv2.dnn net over widths 10 ... 2000 in order against PyTorch (OpenCV
 re-allocates the net at every new size, and a wrongly folded layer shows only from the second
@@ -43,10 +44,11 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--ckpt", default=os.path.join(HERE, "..", "runs", "cjk1", "best.pt"))
     ap.add_argument("--fixtures", action="store_true")
+    ap.add_argument("--out", default=OUT, help="model folder to write (a candidate's, for trying it)")
     args = ap.parse_args()
     assert read_keys(KEYS_PATH) == CHARS
     model, ck = load(args.ckpt, True)
-    export_checked(model, ck, "CJK recogniser", OUT, (10, 37, 100, 320, 777, 2000, 64, 320, 13))
+    export_checked(model, ck, "CJK recogniser", args.out, (10, 37, 100, 320, 777, 2000, 64, 320, 13))
     if args.fixtures:
         write_fixtures(model)
 
