@@ -8,20 +8,22 @@
 # `python3 -m <package>.<module>`; each trainer's log (training/logs/, det's also in its run
 # folder) starts with the commit, the library versions and the settings.
 #
-# det (detector v3): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
+# det (detector v4): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
 #   defaults with the targets of then, before box_margin) fine-tuned 2500 steps on the grown-box
 #   targets, then 1200 steps more from that run's best with the target regions moved in 1.2 px per
 #   side instead of 0.8 (the first stage's boxes left 3.2-3.8 px around the ink and lost short
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages.
-# rec (recogniser v3.1): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v4): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
-#   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best.
+#   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third
+#   (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
-# rec_cjk (CJK recogniser v1): 4200 steps from the Latin v3 run's weights at step 2000. v1's first
+# rec_cjk (CJK recogniser v2): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
 #   training README); the rerun runs the 4200-step cycle throughout with today's shares.
+#   v2 is a second cycle of 3000 steps from v1's best.
 #
 # One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
 # OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
@@ -41,8 +43,15 @@ train_det() {
       --threads 3 --workers 2 >> logs/det3.log 2>&1
   $PY -m det.train --run det/runs/v3c --init det/runs/v3/best.pt --steps 1200 --lr 8e-4 \
       --threads 2 --workers 2 --extra-shrink 1.2 >> logs/det3c.log 2>&1
-  $PY -m det.export --ckpt det/runs/v3c/best.pt
-  $PY -m det.validate --ckpt det/runs/v3c/best.pt --synthetic 100
+  # v4: v3 fine-tuned on pages that carry CJK text too, 2500 steps at 1.2 px, then 1200 at 1.0 px
+  # (slightly looser boxes: more lines read exactly on our validation pages than at 1.2 or 0.9).
+  if fresh; then rm -rf det/runs/v4 det/runs/v4b; fi
+  $PY -m det.train --run det/runs/v4 --init det/runs/v3c/best.pt --steps 2500 --lr 8e-4 \
+      --threads 4 --workers 3 --extra-shrink 1.2 >> logs/det4.log 2>&1
+  $PY -m det.train --run det/runs/v4b --init det/runs/v4/best.pt --steps 1200 --lr 5e-4 \
+      --threads 4 --workers 3 --extra-shrink 1.0 >> logs/det4b.log 2>&1
+  $PY -m det.export --ckpt det/runs/v4b/best.pt
+  $PY -m det.validate --ckpt det/runs/v4b/best.pt --synthetic 100
 }
 
 # harvest OUT DET_MODEL_DIR: the engine-cut lines of 400 pages, once.
@@ -52,7 +61,7 @@ harvest() {
 }
 
 train_rec() {
-  if fresh; then rm -rf runs/rec3 runs/rec3b runs/det-v3a runs/harvest-d3 runs/harvest-d3c; fi
+  if fresh; then rm -rf runs/rec3 runs/rec3b runs/det-v3a runs/harvest-d3 runs/harvest-d3c runs/det-v3c; fi
   $PY -m common.charset
   REC_ARGS="--run-dir runs/rec3 --steps 5000 --batch 32 --lr 2e-3 --threads 6 --workers 4 --val 1000 --seed 3"
   # Each --stop-at saves last.pt there; the schedule stays the 5000-step one, and the next start
@@ -64,13 +73,24 @@ train_rec() {
     harvest runs/harvest-d3 runs/det-v3a
   fi
   $PY -m rec.train $REC_ARGS --harvest runs/harvest-d3 --harvest-share 0.35 --stop-at 3500 >> logs/rec3.log 2>&1
-  harvest runs/harvest-d3c ../models/det
+  if [ ! -f runs/harvest-d3c/labels.tsv ]; then
+    need det/runs/v3c/best.pt "the second harvest cuts with detector v3's boxes: run det first"
+    $PY -m det.export --ckpt det/runs/v3c/best.pt --out runs/det-v3c --test-data runs/det-v3c/reference.txt
+    harvest runs/harvest-d3c runs/det-v3c
+  fi
   $PY -m rec.train $REC_ARGS --harvest runs/harvest-d3c --harvest-share 0.35 >> logs/rec3.log 2>&1
   $PY -m rec.train --init runs/rec3/best.pt --run-dir runs/rec3b --steps 1500 --batch 48 --lr 1e-3 \
       --seed 4 --threads 6 --workers 4 --val 1000 --eval-every 250 --harvest runs/harvest-d3c \
       --harvest-share 0.35 >> logs/rec3b.log 2>&1
-  $PY -m rec.export --ckpt runs/rec3b/best.pt --fixtures
-  $PY -m rec.validate --ckpt runs/rec3b/best.pt
+  # v4: a third cycle from v3.1 on the same engine-cut lines; its first 2500 steps ran in a
+  # 4500-step cycle at 6 threads, the rest (for time) in a 3800-step one at 8.
+  if fresh; then rm -rf runs/rec4; fi
+  REC4_ARGS="--init runs/rec3b/best.pt --run-dir runs/rec4 --lr 1e-3 --harvest runs/harvest-d3c \
+      --harvest-share 0.35 --val 1000 --eval-every 500"
+  $PY -m rec.train $REC4_ARGS --steps 4500 --threads 6 --workers 4 --stop-at 2500 >> logs/rec4.log 2>&1
+  $PY -m rec.train $REC4_ARGS --steps 3800 --threads 8 --workers 5 >> logs/rec4.log 2>&1
+  $PY -m rec.export --ckpt runs/rec4/best.pt --fixtures
+  $PY -m rec.validate --ckpt runs/rec4/best.pt
 }
 
 train_cls() {
@@ -86,8 +106,12 @@ train_rec_cjk() {
   # --init is read on the first start only; later starts resume from runs/cjk1/last.pt.
   $PY -m rec_cjk.train --run-dir runs/cjk1 --init runs/rec3/step2000.pt --steps 4200 --batch 32 \
       --lr 2e-3 --threads 4 --workers 2 --seed 11 >> logs/cjk1.log 2>&1
-  $PY -m rec_cjk.export --ckpt runs/cjk1/best.pt --fixtures
-  $PY -m rec_cjk.validate --ckpt runs/cjk1/best.pt
+  # v2: a second cycle of 3000 steps from v1's best.
+  if fresh; then rm -rf runs/cjk2; fi
+  $PY -m rec_cjk.train --run-dir runs/cjk2 --init runs/cjk1/best.pt --steps 3000 --batch 32 \
+      --lr 1e-3 --threads 4 --workers 2 --seed 12 >> logs/cjk2.log 2>&1
+  $PY -m rec_cjk.export --ckpt runs/cjk2/best.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjk2/best.pt
 }
 
 [ $# -gt 0 ] || set -- det rec cls rec_cjk

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -37,6 +39,24 @@ std::vector<std::string> Lines(const std::string& text) {
   }
   if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
+}
+
+TEST(CliCjk, TheCjkPairReadsTheScreen) {
+  const CliRun run = RunCli({"--lang=cjk", "--cpu_threads=1", "--format=text", kScreen});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), kScreenLines.size()) << run.out;
+  // Recogniser cjk v2 reads six of the eight exactly; it still writes the full-width colon as
+  // an ASCII one and drops the narrow spaces around the digits of "已保存 3 个文件 (2.5 MB)".
+  // A model release must not read fewer.
+  constexpr int kExactAtLeast = 6;
+  int exact = 0;
+  for (size_t i = 0; i < lines.size(); ++i) exact += lines[i] == kScreenLines[i];
+  EXPECT_GE(exact, kExactAtLeast) << run.out;
+  for (const char* line :
+       {"系统设置", "保存位置: /home/user/文档", "ファイルを開く", "取消", "确定"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << run.out;
+  }
 }
 
 TEST(CliCjk, TheLatinPairCannotReadIt) {
