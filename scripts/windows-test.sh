@@ -57,5 +57,9 @@ headers=$(x86_64-w64-mingw32-objdump -p "$build/bin/ketrun-worker.exe")
 grep -q 'Subsystem.*Windows GUI' <<<"$headers" ||
   { echo "windows-test: ketrun-worker.exe is not built for the windowed subsystem" >&2; exit 1; }
 
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+# wine now and then fails to start a process while several start at once (a
+# test binary printing nothing, or a child a test spawns: seen in about one
+# run of five at -j4 on a loaded machine, each time on a different test), so a
+# failed test runs once more; one that fails twice fails the run.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-pass:2
 echo "windows-test: done in $((SECONDS - start)) s"
