@@ -50,6 +50,13 @@ void Tensor::CopyFromCpu<float>(const float* data) {
 }
 
 template <>
+float* Tensor::mutable_data<float>() {
+  cv::Mat& blob = Blob();
+  if (!is_input_ || blob.empty()) throw InferenceError("tensor " + name_ + ": not reshaped");
+  return blob.ptr<float>();
+}
+
+template <>
 void Tensor::CopyToCpu<float>(float* data) const {
   const cv::Mat& blob = Blob();
   if (blob.empty()) return;

@@ -23,6 +23,10 @@ class Tensor {
   void Reshape(const std::vector<int>& shape);
   template <typename T>
   void CopyFromCpu(const T* data);
+  // The input's own memory, to fill in place instead of CopyFromCpu: as many
+  // values as the last Reshape gave, valid until the next Reshape.
+  template <typename T>
+  T* mutable_data();
   template <typename T>
   void CopyToCpu(T* data) const;
   std::vector<int> shape() const;
@@ -39,6 +43,8 @@ class Tensor {
 
 template <>
 void Tensor::CopyFromCpu<float>(const float* data);
+template <>
+float* Tensor::mutable_data<float>();
 template <>
 void Tensor::CopyToCpu<float>(float* data) const;
 

@@ -59,12 +59,10 @@ cv::Mat Classifier::Classify(const cv::Mat& image) {
 
   cv::Mat resized;
   resizer.Apply(image, resized, {3, 48, 192});
-  const std::vector<float> input =
-      MakeModelInput(resized, normalizer, permuter, norm_mean, norm_scale, scale_to_unit);
-
   std::vector<float> output;
   std::vector<int> shape;
-  RunModel(*predictor, input, resized.rows, resized.cols, output, shape);
+  RunModel(*predictor, resized, normalizer, permuter, norm_mean, norm_scale, scale_to_unit, output,
+           shape);
   if (IsTurned(output, cls_thresh)) cv::rotate(result, result, cv::ROTATE_180);
   return result;
 }

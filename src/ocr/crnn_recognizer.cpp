@@ -72,12 +72,10 @@ void CRNNRecognizer::Recognize(const cv::Mat& image, std::vector<std::string>& t
 
   cv::Mat resized;
   resizer.Apply(line, resized, ratio, {3, 32, 320});
-  const std::vector<float> input =
-      MakeModelInput(resized, normalizer, permuter, norm_mean, norm_scale, scale_to_unit);
-
   std::vector<float> output;
   std::vector<int> shape;
-  RunModel(*predictor, input, resized.rows, resized.cols, output, shape);
+  RunModel(*predictor, resized, normalizer, permuter, norm_mean, norm_scale, scale_to_unit, output,
+           shape);
 
   // batch x T x M: only the first batch item is read.
   if (shape.size() < 3 || shape[1] <= 0 || shape[2] <= 0 ||

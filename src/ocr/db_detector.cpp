@@ -61,25 +61,21 @@ cv::Mat DetectionMask(const cv::Mat& probability_map, double det_db_thresh) {
 }
 
 void DBDetector::Detect(const cv::Mat& image, std::vector<TextBox>& boxes) {
-  const cv::Mat input_copy = image.clone();
-
   cv::Mat resized;
   float ratio_h = 0.0f;
   float ratio_w = 0.0f;
   resizer.Apply(image, resized, max_side_len, ratio_h, ratio_w);
-  const std::vector<float> input =
-      MakeModelInput(resized, normalizer, permuter, norm_mean, norm_scale, scale_to_unit);
-
   std::vector<float> output;
   std::vector<int> shape;
-  RunModel(*predictor, input, resized.rows, resized.cols, output, shape);
+  RunModel(*predictor, resized, normalizer, permuter, norm_mean, norm_scale, scale_to_unit, output,
+           shape);
 
   boxes.clear();
   // The map is the first H x W values of an N x C x H x W output; anything
   // else holds no map.
   if (shape.size() < 4 || shape[2] <= 0 || shape[3] <= 0 ||
       output.size() < static_cast<size_t>(shape[2]) * shape[3]) {
-    if (visualize) DrawTextBoxes(input_copy, boxes);
+    if (visualize) DrawTextBoxes(image, boxes);
     return;
   }
   const cv::Mat probability_map(shape[2], shape[3], CV_32F, output.data());
@@ -88,8 +84,8 @@ void DBDetector::Detect(const cv::Mat& image, std::vector<TextBox>& boxes) {
   boxes =
       box_extractor.ExtractBoxes(probability_map, dilated, static_cast<float>(det_db_box_thresh),
                                  static_cast<float>(det_db_unclip_ratio), use_polygon_score);
-  boxes = box_extractor.MapBoxesToImage(boxes, ratio_h, ratio_w, input_copy);
-  if (visualize) DrawTextBoxes(input_copy, boxes);
+  boxes = box_extractor.MapBoxesToImage(boxes, ratio_h, ratio_w, image);
+  if (visualize) DrawTextBoxes(image, boxes);
 }
 
 }  // namespace Ketrun

@@ -5,21 +5,17 @@
 
 namespace Ketrun {
 
-std::vector<float> MakeModelInput(cv::Mat& resized, Normalize& normalizer, Permute& permuter,
-                                  const std::vector<float>& mean, const std::vector<float>& scale,
-                                  bool scale_to_unit) {
-  normalizer.Apply(resized, mean, scale, scale_to_unit);
-  std::vector<float> input(3 * static_cast<size_t>(resized.rows) * resized.cols, 0.0f);
-  permuter.Apply(resized, input.data());
-  return input;
-}
-
-void RunModel(paddle_infer::Predictor& predictor, const std::vector<float>& input, int rows,
-              int cols, std::vector<float>& output, std::vector<int>& shape) {
+void RunModel(paddle_infer::Predictor& predictor, const cv::Mat& resized, Normalize& normalizer,
+              Permute& permuter, const std::vector<float>& mean, const std::vector<float>& scale,
+              bool scale_to_unit, std::vector<float>& output, std::vector<int>& shape) {
   const auto input_names = predictor.GetInputNames();
   auto input_tensor = predictor.GetInputHandle(input_names[0]);
-  input_tensor->Reshape({1, 3, rows, cols});
-  input_tensor->CopyFromCpu(input.data());
+  input_tensor->Reshape({1, resized.channels(), resized.rows, resized.cols});
+  // Written in place: the detector's input is 25 MB at 1088 x 1920, and a
+  // copy of it beside the predictor's (or a float copy of the image) set the
+  // worker's peak.
+  WriteModelInput(resized, normalizer, permuter, mean, scale, scale_to_unit,
+                  input_tensor->mutable_data<float>());
   predictor.Run();
 
   const auto output_names = predictor.GetOutputNames();

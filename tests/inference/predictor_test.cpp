@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "inference/inference_api.h"
 
@@ -22,13 +24,19 @@ std::shared_ptr<paddle_infer::Predictor> Load(const std::string& dir, int cpu_th
 }
 
 // Runs the test detector (sigmoid of -4/3 times the channel sum) on a
-// rows x cols input whose values follow a fixed pattern.
-void CheckDetectorAt(paddle_infer::Predictor& predictor, int rows, int cols) {
+// rows x cols input whose values follow a fixed pattern, copied in or written
+// into the input's own memory.
+void CheckDetectorAt(paddle_infer::Predictor& predictor, int rows, int cols,
+                     bool in_place = false) {
   std::vector<float> input(3 * static_cast<size_t>(rows) * cols);
   for (size_t i = 0; i < input.size(); ++i) input[i] = std::sin(0.37f * static_cast<float>(i));
   auto in = predictor.GetInputHandle(predictor.GetInputNames()[0]);
   in->Reshape({1, 3, rows, cols});
-  in->CopyFromCpu(input.data());
+  if (in_place) {
+    std::copy(input.begin(), input.end(), in->mutable_data<float>());
+  } else {
+    in->CopyFromCpu(input.data());
+  }
   ASSERT_TRUE(predictor.Run());
   auto out = predictor.GetOutputHandle(predictor.GetOutputNames()[0]);
   ASSERT_EQ(out->shape(), (std::vector<int>{1, 1, rows, cols}));
@@ -57,6 +65,22 @@ TEST(Predictor, OneLoadedNetRunsAtSeveralSizesInTurn) {
          {std::pair{32, 32}, {640, 640}, {1088, 1920}, {64, 4096}, {64, 64}, {32, 64}}) {
       CheckDetectorAt(*predictor, rows, cols);
     }
+  }
+}
+
+TEST(Predictor, AnInputWrittenInPlaceRunsAsACopiedOne) {
+  auto predictor = Load(kModels + "/det");
+  EXPECT_THROW(predictor->GetInputHandle("x")->mutable_data<float>(),
+               paddle_infer::InferenceError);  // not reshaped yet
+  EXPECT_THROW(predictor->GetOutputHandle(predictor->GetOutputNames()[0])->mutable_data<float>(),
+               paddle_infer::InferenceError);
+  // Each size in place after one of another size, in place or copied.
+  for (auto [rows, cols, in_place] : {std::tuple{64, 64, true},
+                                      {1088, 1920, true},
+                                      {64, 64, false},
+                                      {32, 96, true},
+                                      {32, 96, true}}) {
+    CheckDetectorAt(*predictor, rows, cols, in_place);
   }
 }
 

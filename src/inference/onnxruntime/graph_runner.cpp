@@ -112,10 +112,12 @@ void GraphRunner::Run(const std::map<std::string, cv::Mat>& inputs,
       input_values.push_back(Ort::Value::CreateTensor<float>(
           memory, const_cast<float*>(blob.ptr<float>()), blob.total(), shape.data(), shape.size()));
     }
+    // The last run's outputs go first: the detector's map (8 MB at
+    // 1088 x 1920) would otherwise be held through the run.
+    outputs.clear();
     std::vector<Ort::Value> results = impl_->session.Run(
         Ort::RunOptions{nullptr}, input_names.data(), input_values.data(), input_values.size(),
         impl_->output_name_pointers.data(), impl_->output_name_pointers.size());
-    outputs.clear();
     for (size_t i = 0; i < results.size() && i < output_names_.size(); ++i) {
       const auto info = results[i].GetTensorTypeAndShapeInfo();
       if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
