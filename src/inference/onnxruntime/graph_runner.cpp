@@ -19,11 +19,29 @@ struct GraphRunner::Impl {
 
 namespace {
 
-// One environment per process; the runtime reports through exceptions, so
-// its own log stays quiet. Never destroyed: sessions held by static objects
-// are released at exit, and each needs the environment until then.
+// The first region of the memory arena that the sessions share. Address
+// space only: a page of it becomes resident when a tensor first uses it.
+constexpr int kArenaFirstRegionBytes = 256 << 20;
+constexpr int kArenaGrowsByPowersOfTwo = 0;
+constexpr int kArenaDefault = -1;
+
+// One environment per process, with the CPU memory arena of every session;
+// the runtime reports through exceptions, so its own log stays quiet. Never
+// destroyed: sessions held by static objects are released at exit, and each
+// needs the environment until then.
 Ort::Env& Environment() {
-  static Ort::Env* env = new Ort::Env(ORT_LOGGING_LEVEL_FATAL, "ketrun");
+  static Ort::Env* env = [] {
+    auto* created = new Ort::Env(ORT_LOGGING_LEVEL_FATAL, "ketrun");
+    // One large first region instead of a session's own arena, whose regions
+    // double from 1 MB: there the detector's last tensors (two 64 MB maps in
+    // the blocked channel layout at 1088 x 1920) could not reuse the pages
+    // that the earlier layers had left free in the smaller regions, and the
+    // worker peaked 46 MB higher on a 1920 x 1080 page.
+    const Ort::ArenaCfg arena(0, kArenaGrowsByPowersOfTwo, kArenaFirstRegionBytes, kArenaDefault);
+    created->CreateAndRegisterAllocator(
+        Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault), arena);
+    return created;
+  }();
   return *env;
 }
 
@@ -72,6 +90,7 @@ std::shared_ptr<GraphRunner> GraphRunner::Load(const std::vector<unsigned char>&
     // next: the detector's would otherwise take cores from the line lanes
     // that follow it, and a shared machine's other processes.
     options.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
+    options.AddConfigEntry(kOrtSessionOptionsConfigUseEnvAllocators, "1");
     runner->impl_->session = Ort::Session(Environment(), symbolic.data(), symbolic.size(), options);
     runner->input_names_ = Names(runner->impl_->session, true);
     runner->output_names_ = Names(runner->impl_->session, false);
