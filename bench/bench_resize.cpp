@@ -7,6 +7,7 @@
 
 #include "preprocess/cls_resize_img.h"
 #include "preprocess/crnn_resize_img.h"
+#include "preprocess/model_input.h"
 #include "preprocess/normalize.h"
 #include "preprocess/permute.h"
 #include "preprocess/resize_img_type0.h"
@@ -68,13 +69,15 @@ void BM_CrnnResizeImg(benchmark::State& state) {
 }
 BENCHMARK(BM_CrnnResizeImg)->Args({400, 40})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
-// The detector's input: the 1920 x 1080 image resized for largest side 960
-// (960 x 544), normalised and laid out as planes.
+// The detector's input: the 1920 x 1080 image resized for largest side
+// max_side_len (range: 960 gives 960 x 544, 4096 the default 1920 x 1088),
+// normalised and laid out as planes: the whole image, then its planes.
 void BM_NormalizePermuteDetector(benchmark::State& state) {
   cv::Mat resized;
   float ratio_h = 0.0f;
   float ratio_w = 0.0f;
-  Ketrun::ResizeImgType0().Apply(NoiseImage(1920, 1080), resized, 960, ratio_h, ratio_w);
+  Ketrun::ResizeImgType0().Apply(NoiseImage(1920, 1080), resized, static_cast<int>(state.range(0)),
+                                 ratio_h, ratio_w);
   const std::vector<float> mean = {0.485f, 0.456f, 0.406f};
   const std::vector<float> scale = {1.0f / 0.229f, 1.0f / 0.224f, 1.0f / 0.225f};
   Ketrun::Normalize normalizer;
@@ -89,6 +92,26 @@ void BM_NormalizePermuteDetector(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.data());
   }
 }
-BENCHMARK(BM_NormalizePermuteDetector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalizePermuteDetector)->Arg(960)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The same input as the models get it: one channel at a time.
+void BM_WriteModelInputDetector(benchmark::State& state) {
+  cv::Mat resized;
+  float ratio_h = 0.0f;
+  float ratio_w = 0.0f;
+  Ketrun::ResizeImgType0().Apply(NoiseImage(1920, 1080), resized, static_cast<int>(state.range(0)),
+                                 ratio_h, ratio_w);
+  const std::vector<float> mean = {0.485f, 0.456f, 0.406f};
+  const std::vector<float> scale = {1.0f / 0.229f, 1.0f / 0.224f, 1.0f / 0.225f};
+  Ketrun::Normalize normalizer;
+  Ketrun::Permute permuter;
+  std::vector<float> buffer(3 * static_cast<size_t>(resized.rows) *
+                            static_cast<size_t>(resized.cols));
+  for (auto _ : state) {
+    Ketrun::WriteModelInput(resized, normalizer, permuter, mean, scale, true, buffer.data());
+    benchmark::DoNotOptimize(buffer.data());
+  }
+}
+BENCHMARK(BM_WriteModelInputDetector)->Arg(960)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace
