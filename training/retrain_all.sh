@@ -14,16 +14,16 @@
 #   side instead of 0.8 (the first stage's boxes left 3.2-3.8 px around the ink and lost short
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages.
-# rec (recogniser v4): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v5): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
-#   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third
-#   (see train_rec).
+#   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
+#   v5 a fourth on lines cut by detector v4 (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
-# rec_cjk (CJK recogniser v2): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
+# rec_cjk (CJK recogniser v3): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
 #   training README); the rerun runs the 4200-step cycle throughout with today's shares.
-#   v2 is a second cycle of 3000 steps from v1's best.
+#   v2 is a second cycle of 3000 steps from v1's best, v3 a third of 4500 from v2's.
 #
 # One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
 # OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
@@ -89,8 +89,20 @@ train_rec() {
       --harvest-share 0.35 --val 1000 --eval-every 500"
   $PY -m rec.train $REC4_ARGS --steps 4500 --threads 6 --workers 4 --stop-at 2500 >> logs/rec4.log 2>&1
   $PY -m rec.train $REC4_ARGS --steps 3800 --threads 8 --workers 5 >> logs/rec4.log 2>&1
-  $PY -m rec.export --ckpt runs/rec4/best.pt --fixtures
-  $PY -m rec.validate --ckpt runs/rec4/best.pt
+  # v5: a fourth cycle from v4 on lines cut by detector v4 (a third harvest, pages of the same seed).
+  if fresh; then rm -rf runs/rec5 runs/harvest-d4 runs/det-v4b; fi
+  if [ ! -f runs/harvest-d4/labels.tsv ]; then
+    need det/runs/v4b/best.pt "the third harvest cuts with detector v4's boxes: run det first"
+    $PY -m det.export --ckpt det/runs/v4b/best.pt --out runs/det-v4b --test-data runs/det-v4b/reference.txt
+    harvest runs/harvest-d4 runs/det-v4b
+  fi
+  $PY -m rec.train --init runs/rec4/best.pt --run-dir runs/rec5 --steps 4500 --lr 1e-3 --seed 5 \
+      --threads 8 --workers 5 --harvest runs/harvest-d4 --harvest-share 0.35 --val 1000 \
+      --eval-every 500 >> logs/rec5.log 2>&1
+  # The cycle's last step (4500) read our validation pages better than its best on the trainer's
+  # validation lines (step 4000): 0.654 against 0.651 of the lines exact.
+  $PY -m rec.export --ckpt runs/rec5/last.pt --fixtures
+  $PY -m rec.validate --ckpt runs/rec5/last.pt
 }
 
 train_cls() {
@@ -110,8 +122,12 @@ train_rec_cjk() {
   if fresh; then rm -rf runs/cjk2; fi
   $PY -m rec_cjk.train --run-dir runs/cjk2 --init runs/cjk1/best.pt --steps 3000 --batch 32 \
       --lr 1e-3 --threads 4 --workers 2 --seed 12 >> logs/cjk2.log 2>&1
-  $PY -m rec_cjk.export --ckpt runs/cjk2/best.pt --fixtures
-  $PY -m rec_cjk.validate --ckpt runs/cjk2/best.pt
+  # v3: a third cycle of 4500 steps from v2's best.
+  if fresh; then rm -rf runs/cjk3; fi
+  $PY -m rec_cjk.train --run-dir runs/cjk3 --init runs/cjk2/best.pt --steps 4500 --batch 32 \
+      --lr 1e-3 --threads 4 --workers 3 --seed 13 >> logs/cjk3.log 2>&1
+  $PY -m rec_cjk.export --ckpt runs/cjk3/best.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjk3/best.pt
 }
 
 [ $# -gt 0 ] || set -- det rec cls rec_cjk

@@ -46,7 +46,7 @@ TEST(CliCjk, TheCjkPairReadsTheScreen) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), kScreenLines.size()) << run.out;
-  // Recogniser cjk v2 reads six of the eight exactly; it still writes the full-width colon as
+  // Recogniser cjk v3 reads six of the eight exactly; it still writes the full-width colon as
   // an ASCII one and drops the narrow spaces around the digits of "已保存 3 个文件 (2.5 MB)".
   // A model release must not read fewer.
   constexpr int kExactAtLeast = 6;
