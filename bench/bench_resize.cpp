@@ -69,25 +69,35 @@ void BM_CrnnResizeImg(benchmark::State& state) {
 }
 BENCHMARK(BM_CrnnResizeImg)->Args({400, 40})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
-// The detector's input: the 1920 x 1080 image resized for largest side
-// max_side_len (range: 960 gives 960 x 544, 4096 the default 1920 x 1088),
-// normalised and laid out as planes: the whole image, then its planes.
-void BM_NormalizePermuteDetector(benchmark::State& state) {
+// The detector's normalisation (ImageNet's mean and standard deviation).
+const std::vector<float> kDetectorMean = {0.485f, 0.456f, 0.406f};
+const std::vector<float> kDetectorScale = {1.0f / 0.229f, 1.0f / 0.224f, 1.0f / 0.225f};
+
+// The detector's input before normalisation: the 1920 x 1080 image resized for
+// largest side max_side_len (960 gives 960 x 544, 4096 the default 1920 x 1088).
+cv::Mat DetectorResized(int max_side_len) {
   cv::Mat resized;
   float ratio_h = 0.0f;
   float ratio_w = 0.0f;
-  Ketrun::ResizeImgType0().Apply(NoiseImage(1920, 1080), resized, static_cast<int>(state.range(0)),
-                                 ratio_h, ratio_w);
-  const std::vector<float> mean = {0.485f, 0.456f, 0.406f};
-  const std::vector<float> scale = {1.0f / 0.229f, 1.0f / 0.224f, 1.0f / 0.225f};
+  Ketrun::ResizeImgType0().Apply(NoiseImage(1920, 1080), resized, max_side_len, ratio_h, ratio_w);
+  return resized;
+}
+
+std::vector<float> PlanarBuffer(const cv::Mat& image) {
+  return std::vector<float>(3 * static_cast<size_t>(image.rows) * static_cast<size_t>(image.cols));
+}
+
+// Range: max_side_len. Normalised and laid out as planes: the whole image,
+// then its planes.
+void BM_NormalizePermuteDetector(benchmark::State& state) {
+  const cv::Mat resized = DetectorResized(static_cast<int>(state.range(0)));
   Ketrun::Normalize normalizer;
   Ketrun::Permute permuter;
-  std::vector<float> buffer(3 * static_cast<size_t>(resized.rows) *
-                            static_cast<size_t>(resized.cols));
+  std::vector<float> buffer = PlanarBuffer(resized);
   cv::Mat work;
   for (auto _ : state) {
     resized.copyTo(work);
-    normalizer.Apply(work, mean, scale, true);
+    normalizer.Apply(work, kDetectorMean, kDetectorScale, true);
     permuter.Apply(work, buffer.data());
     benchmark::DoNotOptimize(buffer.data());
   }
@@ -96,19 +106,13 @@ BENCHMARK(BM_NormalizePermuteDetector)->Arg(960)->Arg(4096)->Unit(benchmark::kMi
 
 // The same input as the models get it: one channel at a time.
 void BM_WriteModelInputDetector(benchmark::State& state) {
-  cv::Mat resized;
-  float ratio_h = 0.0f;
-  float ratio_w = 0.0f;
-  Ketrun::ResizeImgType0().Apply(NoiseImage(1920, 1080), resized, static_cast<int>(state.range(0)),
-                                 ratio_h, ratio_w);
-  const std::vector<float> mean = {0.485f, 0.456f, 0.406f};
-  const std::vector<float> scale = {1.0f / 0.229f, 1.0f / 0.224f, 1.0f / 0.225f};
+  const cv::Mat resized = DetectorResized(static_cast<int>(state.range(0)));
   Ketrun::Normalize normalizer;
   Ketrun::Permute permuter;
-  std::vector<float> buffer(3 * static_cast<size_t>(resized.rows) *
-                            static_cast<size_t>(resized.cols));
+  std::vector<float> buffer = PlanarBuffer(resized);
   for (auto _ : state) {
-    Ketrun::WriteModelInput(resized, normalizer, permuter, mean, scale, true, buffer.data());
+    Ketrun::WriteModelInput(resized, normalizer, permuter, kDetectorMean, kDetectorScale, true,
+                            buffer.data());
     benchmark::DoNotOptimize(buffer.data());
   }
 }
