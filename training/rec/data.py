@@ -19,16 +19,19 @@ def ctc_fits(label, t):
 
 
 class Harvest:
-    """Line crops cut by the real engine (rec/harvest.py): OUT/labels.tsv and OUT/crops/."""
+    """Line crops cut by the real engine (rec/harvest.py): FOLDER/labels.tsv and FOLDER/crops/,
+    from one folder or several joined by commas (drawn from as one pool)."""
 
-    def __init__(self, folder):
-        self.folder = folder
-        with open(folder + "/labels.tsv", encoding="utf-8") as f:
-            self.items = [ln.rstrip("\n").split("\t", 1) for ln in f if "\t" in ln]
+    def __init__(self, folders):
+        self.items = []
+        for folder in folders.split(","):
+            with open(folder + "/labels.tsv", encoding="utf-8") as f:
+                self.items += [(folder + "/crops/" + name, text) for name, text in
+                               (ln.rstrip("\n").split("\t", 1) for ln in f if "\t" in ln)]
 
     def draw(self, rng):
-        name, text = self.items[rng.randrange(len(self.items))]
-        crop = cv2.imread(self.folder + "/crops/" + name, cv2.IMREAD_COLOR)
+        path, text = self.items[rng.randrange(len(self.items))]
+        crop = cv2.imread(path, cv2.IMREAD_COLOR)
         return crop, text  # BGR, as render_crop gives
 
 

@@ -55,7 +55,7 @@ def main():
                     help="evaluation steps whose checkpoint is also kept as step<STEP>.pt (weights only)")
     ap.add_argument("--stop-at", type=int, help="end the run at this step (saving last.pt there); the "
                     "schedule stays that of --steps, so a later start resumes the same cycle")
-    ap.add_argument("--harvest", help="folder of engine-cut line crops from rec/harvest.py to mix in")
+    ap.add_argument("--harvest", help="folder of engine-cut line crops from rec/harvest.py to mix in (several: comma-separated)")
     ap.add_argument("--harvest-share", type=float, default=0.4, help="share of lines drawn from --harvest")
     args = ap.parse_args()
 
