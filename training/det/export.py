@@ -48,10 +48,15 @@ def grid_points(h, w):
 
 
 def load_model(ckpt):
-    m = Detector()
     sd = torch.load(ckpt, map_location="cpu")
+    m = Detector(head_kind=head_kind_of(sd))
     m.load_state_dict(sd["model"] if "model" in sd else sd)
     return m.eval()
+
+
+def head_kind_of(ckpt):
+    """The head a checkpoint was trained with (runs before the choice existed had the full one)."""
+    return (ckpt.get("args") or {}).get("head", "full") if "model" in ckpt else "full"
 
 
 def export(model, out_dir):

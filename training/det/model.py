@@ -32,8 +32,14 @@ class SepBlock(nn.Module):
 
 
 class Detector(nn.Module):
-    def __init__(self, widths=(8, 24, 64, 128, 160), depths=(2, 3, 3), fpn=24, head=8):
+    HEADS = ("full", "lite")
+
+    def __init__(self, widths=(8, 24, 64, 128, 160), depths=(2, 3, 3), fpn=24, head=8, head_kind="full"):
+        """head_kind "lite" leaves out the separable block at 1/2 resolution (the 1x1 logit is
+        taken straight from the merged 1/2 features), the costliest layer left at that size."""
         super().__init__()
+        assert head_kind in self.HEADS, head_kind
+        self.head_kind = head_kind
         c1, c2, c3, c4, c5 = widths
         d3, d4, d5 = depths
         self.stem = cbr(3, c1, 3, 2)                                                         # 1/2
@@ -50,7 +56,7 @@ class Detector(nn.Module):
         self.p2 = SepBlock(fpn, fpn)
         self.h4 = cbr(fpn, head, 1, act=False)                                             # 1/4 -> 1/2
         self.l1 = cbr(c1, head, 1, act=False)
-        self.h2 = SepBlock(head, head)
+        self.h2 = SepBlock(head, head) if head_kind == "full" else nn.Identity()
         self.out = nn.Conv2d(head, 1, 1)
         self._init()
 

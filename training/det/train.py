@@ -163,6 +163,8 @@ def main():
     ap.add_argument("--val-every", type=int, default=500)
     ap.add_argument("--fresh", action="store_true")
     ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
+    ap.add_argument("--head", choices=Detector.HEADS, default="full",
+                    help="detector head (see det/model.py); --init may come from the other head")
     ap.add_argument("--extra-shrink", type=float, default=targets.EXTRA_SHRINK,
                     help="px per side that the target regions are moved in beyond the exact shrink")
     args = ap.parse_args()
@@ -181,7 +183,7 @@ def main():
         logf.flush()
 
     log(run_line(vars(args)))
-    model = Detector()
+    model = Detector(head_kind=args.head)
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
     step = 0
     best = -1.0
@@ -194,8 +196,11 @@ def main():
         log(f"resumed at step {step} (best val F1 {best:.4f})")
     else:
         if args.init:
-            model.load_state_dict(torch.load(args.init, map_location="cpu")["model"])
-            log(f"initialised from {args.init}")
+            init = torch.load(args.init, map_location="cpu")["model"]
+            own = model.state_dict()
+            left = [k for k in init if k not in own]  # a full head's block at 1/2 under a lite head
+            model.load_state_dict({k: v for k, v in init.items() if k in own})
+            log(f"initialised from {args.init}" + (f", not taken: {', '.join(left)}" if left else ""))
         log(f"fresh start: {sum(p.numel() for p in model.parameters())} parameters")
 
     def lr_at(s):
