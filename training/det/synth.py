@@ -696,3 +696,41 @@ def degrade(rng, img, quads, strength=1.0):
         ok, buf = cv2.imencode(".jpg", img, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(8, 75))])
         img = cv2.imdecode(buf, cv2.IMREAD_UNCHANGED)
     return img, quads
+
+
+def photograph(rng, img, quads):
+    """A camera photograph of the screen showing img: the screen seen in perspective and slightly
+    turned, its pixel grid beating against the sensor's (moire), the lens's blur, a raised black
+    level and a colour cast, light falling off towards the edges with a glare spot, sensor noise
+    and the camera's JPEG. Every effect is on at once, as in a real photo."""
+    h, w = img.shape[:2]
+    d = rng.uniform(0.02, 0.07) * min(w, h)
+    src = np.float32([[0, 0], [w, 0], [w, h], [0, h]])
+    dst = src + rng.uniform(-d, d, (4, 2)).astype(np.float32)
+    M = cv2.getPerspectiveTransform(src, dst)
+    ang = np.deg2rad(rng.uniform(-3.0, 3.0))
+    R = cv2.getRotationMatrix2D((w / 2, h / 2), np.rad2deg(ang), rng.uniform(0.9, 1.05))
+    M = np.vstack([R, [0, 0, 1]]) @ M
+    img, quads = _warp(img, quads, M.astype(np.float64), persp=True)
+    f = img.astype(np.float32)
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+    # Moire: the screen's sub-pixel grid sampled by the sensor's, a slow beat at an angle.
+    period = rng.uniform(3.0, 9.0)
+    th = rng.uniform(0, np.pi)
+    phase = (xx * np.cos(th) + yy * np.sin(th)) * (2 * np.pi / period)
+    f *= (1.0 - rng.uniform(0.02, 0.06) * (0.5 + 0.5 * np.sin(phase)))[:, :, None]
+    f = cv2.GaussianBlur(f, (0, 0), rng.uniform(0.3, 1.0))
+    # A lit screen photographed: blacks never black, whites never white, a tint.
+    gain = rng.uniform(0.7, 0.92) * rng.uniform(0.9, 1.1, 3).astype(np.float32)
+    f = f * gain + rng.uniform(10, 40)
+    cx, cy = rng.uniform(0.2, 0.8) * w, rng.uniform(0.2, 0.8) * h
+    r2 = ((xx - cx) / w) ** 2 + ((yy - cy) / h) ** 2
+    light = 1.0 - rng.uniform(0.1, 0.35) * np.clip(r2 / 0.5, 0, 1)
+    if rng.random() < 0.5:  # glare
+        gx, gy, gs = rng.uniform(0, w), rng.uniform(0, h), rng.uniform(0.08, 0.3) * min(w, h)
+        f += (rng.uniform(20, 70) * np.exp(-((xx - gx) ** 2 + (yy - gy) ** 2) / (2 * gs * gs)))[:, :, None]
+    f *= light[:, :, None]
+    f += rng.normal(0, rng.uniform(2.0, 6.0), f.shape).astype(np.float32)
+    img = np.clip(f, 0, 255).astype(np.uint8)
+    ok, buf = cv2.imencode(".jpg", img, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(55, 92))])
+    return cv2.imdecode(buf, cv2.IMREAD_UNCHANGED), quads

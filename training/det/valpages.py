@@ -1,11 +1,14 @@
 """Our own validation pages, in the evaluation set's layout, for the whole engine.
 
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val [--pages 100] [--seed 5151]
+  /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-photo --photo [--pages 40]
 
 Writes OUT/images/<id>.png, OUT/gt/<id>.json (lines: text, box clockwise from top-left tight around
 the ink, size_px, contrast, ignore) and OUT/manifest.json, so that the evaluation's scorer and
 bench/evaluate.py --data OUT score the worker on them. Pages are drawn by the detector's page
-generator with a seed that training never uses; every second page is degraded. Latin pages only;
+generator with a seed that training never uses; every second page is degraded, or with --photo every
+page is photographed (det/synth.py photograph(): the same pages as without it, seen through a camera,
+so the two sets compare page by page). Latin pages only;
 lines under 5 px, under 8 px fonts or with characters outside dictionary v1 are marked ignore.
 """
 import argparse
@@ -30,11 +33,12 @@ def page(rng, w, h):
             return img, quads, tiny, p
 
 
-def write_pages(out, pages, seed, sizes, page_fn, charset, prefix, describe):
+def write_pages(out, pages, seed, sizes, page_fn, charset, prefix, describe, photo=False):
     """Writes pages 0 .. pages-1 to OUT in the evaluation set's layout: page k is page_fn(rng, w, h)
     (-> image, quads, tiny, page) with rng = default_rng([seed, k]) and (w, h) = sizes[k % len], every
-    odd one degraded; lines under 5 px or with characters outside charset are marked ignore, and
-    describe(page, degraded) gives the manifest's (subset, lang). Returns (pages, scored lines)."""
+    odd one degraded (every one photographed if photo); lines under 5 px or with characters outside
+    charset are marked ignore, and describe(page, kind) gives the manifest's (subset, lang), kind being
+    "clean", "degraded" or "photo". Returns (pages, scored lines)."""
     os.makedirs(os.path.join(out, "images"), exist_ok=True)
     os.makedirs(os.path.join(out, "gt"), exist_ok=True)
     images = []
@@ -43,8 +47,10 @@ def write_pages(out, pages, seed, sizes, page_fn, charset, prefix, describe):
         rng = np.random.default_rng([seed, k])
         w, h = sizes[k % len(sizes)]
         img, quads, tiny, p = page_fn(rng, w, h)
-        degraded = k % 2 == 1
-        if degraded:
+        kind = "photo" if photo else "degraded" if k % 2 == 1 else "clean"
+        if kind == "photo":
+            img, quads = synth.photograph(rng, img, quads)
+        elif kind == "degraded":
             img, quads = synth.degrade(rng, img, quads)
         pid = "%s%03d" % (prefix, k)
         cv2.imwrite(os.path.join(out, "images", pid + ".png"), img[:, :, ::-1])
@@ -56,11 +62,11 @@ def write_pages(out, pages, seed, sizes, page_fn, charset, prefix, describe):
             n_lines += not ignore
         with open(os.path.join(out, "gt", pid + ".json"), "w", encoding="utf-8") as f:
             json.dump({"id": pid, "lines": lines}, f, ensure_ascii=False)
-        subset, lang = describe(p, degraded)
+        subset, lang = describe(p, kind)
         images.append({"id": pid, "image": "images/%s.png" % pid, "gt": "gt/%s.json" % pid,
                        "width": int(img.shape[1]), "height": int(img.shape[0]),
                        "subset": subset, "layout": "synthetic", "lang": lang,
-                       "degradation": ["synthetic"] if degraded else None})
+                       "degradation": {"clean": None, "degraded": ["synthetic"], "photo": ["photo"]}[kind]})
     with open(os.path.join(out, "manifest.json"), "w") as f:
         json.dump({"images": images}, f, indent=1)
     return len(images), n_lines
@@ -71,9 +77,10 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--pages", type=int, default=100)
     ap.add_argument("--seed", type=int, default=5151)
+    ap.add_argument("--photo", action="store_true", help="photograph every page (prefix pho)")
     a = ap.parse_args()
-    n, n_lines = write_pages(a.out, a.pages, a.seed, SIZES, page, CHARSET, "val",
-                             lambda p, degraded: ("degraded" if degraded else "clean", "en"))
+    n, n_lines = write_pages(a.out, a.pages, a.seed, SIZES, page, CHARSET, "pho" if a.photo else "val",
+                             lambda p, kind: (kind, "en"), photo=a.photo)
     print("%d pages, %d scored lines -> %s" % (n, n_lines, a.out))
 
 

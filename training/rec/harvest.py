@@ -3,7 +3,7 @@ run through the worker (ketrun-ocr, the bundled detector and its box expansion),
 matched to the one ground-truth line it covers, and the box is cut out with the engine's own crop.
 The recogniser thus learns the margins, the cut glyphs and the widget remains it really gets.
 
-  /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777] [-- worker flags]
+  /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777] [--photo] [-- worker flags]
   (from training/; the bundled models next to build/bin/ketrun-ocr unless the flags name others)
 
 Writes OUT/crops/<n>.png and OUT/labels.tsv (file, text). The seed must differ from the
@@ -89,6 +89,8 @@ def main():
     ap.add_argument("--seed", type=int, default=7777)
     ap.add_argument("--ocr", default=os.path.join(REPO, "build", "bin", "ketrun-ocr"))
     ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--photo", action="store_true",
+                    help="photograph every page (det/synth.py photograph()) instead of degrading every second one")
     ap.add_argument("flags", nargs="*", help="worker flags after --, e.g. --det_model_dir=DIR")
     a = ap.parse_args()
     if a.seed == 5151:
@@ -101,7 +103,9 @@ def main():
         rng = np.random.default_rng([a.seed, k])
         w, h = SIZES[k % len(SIZES)]
         img, quads, tiny, p = page(rng, w, h)
-        if k % 2 == 1:
+        if a.photo:
+            img, quads = page_synth.photograph(rng, img, quads)
+        elif k % 2 == 1:
             img, quads = page_synth.degrade(rng, img, quads)
         pid = "h%04d" % k
         cv2.imwrite(os.path.join(img_dir, pid + ".png"), img[:, :, ::-1])

@@ -54,7 +54,7 @@ def main():
     ap.add_argument("--seed", type=int, default=6161)
     a = ap.parse_args()
     n, n_lines = write_pages(a.out, a.pages, a.seed, SIZES, page, CHARSET, "cjkval",
-                             lambda p, degraded: ("cjk", "ja" if p.kana else "zh"))
+                             lambda p, kind: ("cjk", "ja" if p.kana else "zh"))
     print("%d pages, %d scored lines -> %s" % (n, n_lines, a.out))
 
 
