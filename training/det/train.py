@@ -24,6 +24,7 @@ from det import postprocess, synth, targets
 from det.model import Detector
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+PHOTO_SHARE = 0.0  # share of training pages photographed instead of degraded (--photo-share)
 
 
 def make_sample(rng, crop):
@@ -37,7 +38,10 @@ def make_sample(rng, crop):
         img = cv2.resize(img, (nw, nh), interpolation=cv2.INTER_AREA)
         quads = quads * np.array([nw / pw, nh / ph], np.float32)
         tiny = tiny | ((quads[:, :, 1].max(1) - quads[:, :, 1].min(1)) < 5)
-    img, quads = synth.degrade(rng, img, quads)
+    if PHOTO_SHARE > 0 and rng.random() < PHOTO_SHARE:  # drawn only then: older runs draw as before
+        img, quads = synth.photograph(rng, img, quads)
+    else:
+        img, quads = synth.degrade(rng, img, quads)
     h, w = img.shape[:2]
     gt, mask = targets.make_targets(h, w, quads, tiny)
     x0 = int(rng.integers(0, w - crop + 1))
@@ -167,8 +171,12 @@ def main():
                     help="detector head (see det/model.py); --init may come from the other head")
     ap.add_argument("--extra-shrink", type=float, default=targets.EXTRA_SHRINK,
                     help="px per side that the target regions are moved in beyond the exact shrink")
+    ap.add_argument("--photo-share", type=float, default=0.0,
+                    help="share of training pages photographed (det/synth.py photograph()) instead of degraded")
     args = ap.parse_args()
     targets.EXTRA_SHRINK = args.extra_shrink  # loader processes are forked after this
+    global PHOTO_SHARE
+    PHOTO_SHARE = args.photo_share
 
     torch.set_num_threads(args.threads)
     cv2.setNumThreads(1)
