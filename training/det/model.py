@@ -32,11 +32,13 @@ class SepBlock(nn.Module):
 
 
 class Detector(nn.Module):
-    HEADS = ("full", "lite")
+    HEADS = ("full", "lite", "sighalf")
 
     def __init__(self, widths=(8, 24, 64, 128, 160), depths=(2, 3, 3), fpn=24, head=8, head_kind="full"):
         """head_kind "lite" leaves out the separable block at 1/2 resolution (the 1x1 logit is
-        taken straight from the merged 1/2 features), the costliest layer left at that size."""
+        taken straight from the merged 1/2 features), the costliest layer left at that size;
+        "sighalf" takes the sigmoid at 1/2 and upsamples the probability, so that nothing but
+        the bilinear x2 runs at full size."""
         super().__init__()
         assert head_kind in self.HEADS, head_kind
         self.head_kind = head_kind
@@ -56,7 +58,7 @@ class Detector(nn.Module):
         self.p2 = SepBlock(fpn, fpn)
         self.h4 = cbr(fpn, head, 1, act=False)                                             # 1/4 -> 1/2
         self.l1 = cbr(c1, head, 1, act=False)
-        self.h2 = SepBlock(head, head) if head_kind == "full" else nn.Identity()
+        self.h2 = nn.Identity() if head_kind == "lite" else SepBlock(head, head)
         self.out = nn.Conv2d(head, 1, 1)
         self._init()
 
@@ -68,7 +70,8 @@ class Detector(nn.Module):
                     nn.init.zeros_(m.bias)
         nn.init.constant_(self.out.bias, -3.0)
 
-    def logits(self, x):
+    def half_logit(self, x):
+        """The text logit at 1/2 resolution."""
         f1 = self.stem(x)
         f2 = self.s2(f1)
         f3 = self.s3(f2)
@@ -82,10 +85,18 @@ class Detector(nn.Module):
         p = self.p2(p)
         q = F.relu(self.l1(f1) + up(self.h4(p)))
         q = self.h2(q)
-        y = self.out(q)                                                                   # 1/2
-        return F.interpolate(y, scale_factor=2.0, mode="bilinear", align_corners=False)
+        return self.out(q)                                                                # 1/2
+
+    def logits(self, x):
+        """The logit of forward()'s probability at input resolution (what the loss sees)."""
+        if self.head_kind == "sighalf":
+            return torch.logit(self.forward(x), eps=1e-6)
+        return F.interpolate(self.half_logit(x), scale_factor=2.0, mode="bilinear", align_corners=False)
 
     def forward(self, x):
+        if self.head_kind == "sighalf":
+            return F.interpolate(torch.sigmoid(self.half_logit(x)), scale_factor=2.0, mode="bilinear",
+                                 align_corners=False)
         return torch.sigmoid(self.logits(x))
 
 
