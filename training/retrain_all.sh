@@ -54,10 +54,13 @@ train_det() {
   $PY -m det.validate --ckpt det/runs/v4b/best.pt --synthetic 100
 }
 
-# harvest OUT DET_MODEL_DIR: the engine-cut lines of 400 pages, once.
+# harvest OUT DET_MODEL_DIR [rec.harvest options]: the engine-cut lines of 400 pages (seed 7777
+# unless the options say otherwise), once.
 harvest() {
-  [ -f "$1/labels.tsv" ] || $PY -m rec.harvest --out "$1" --pages 400 --jobs 3 -- \
-      --det_model_dir="$2" --rec_model_dir=../models/rec --cls_model_dir=../models/cls
+  out=$1 det=$2
+  shift 2
+  [ -f "$out/labels.tsv" ] || $PY -m rec.harvest --out "$out" --pages 400 --jobs 3 "$@" -- \
+      --det_model_dir="$det" --rec_model_dir=../models/rec --cls_model_dir=../models/cls
 }
 
 train_rec() {
