@@ -8,12 +8,13 @@
 # `python3 -m <package>.<module>`; each trainer's log (training/logs/, det's also in its run
 # folder) starts with the commit, the library versions and the settings.
 #
-# det (detector v4): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
+# det (detector v5): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
 #   defaults with the targets of then, before box_margin) fine-tuned 2500 steps on the grown-box
 #   targets, then 1200 steps more from that run's best with the target regions moved in 1.2 px per
 #   side instead of 0.8 (the first stage's boxes left 3.2-3.8 px around the ink and lost short
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
-#   carry CJK text too, so a rerun draws other pages.
+#   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
+#   with CJK text, then with a fifth of the pages photographed (see train_det).
 # rec (recogniser v5): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
@@ -50,8 +51,15 @@ train_det() {
       --threads 4 --workers 3 --extra-shrink 1.2 >> logs/det4.log 2>&1
   $PY -m det.train --run det/runs/v4b --init det/runs/v4/best.pt --steps 1200 --lr 5e-4 \
       --threads 4 --workers 3 --extra-shrink 1.0 >> logs/det4b.log 2>&1
-  $PY -m det.export --ckpt det/runs/v4b/best.pt
-  $PY -m det.validate --ckpt det/runs/v4b/best.pt --synthetic 100
+  # v5: v4 fine-tuned with a fifth of its pages photographed (det/synth.py photograph()): 1500 steps
+  # at lr 5e-4, then 1500 more at 3e-4, each stage on pages of its own seed; each stage's last step.
+  if fresh; then rm -rf det/runs/v5photo det/runs/v5photo2; fi
+  $PY -m det.train --run det/runs/v5photo --init det/runs/v4b/best.pt --steps 1500 --lr 5e-4 \
+      --seed 20261222 --threads 4 --workers 3 --extra-shrink 1.0 --photo-share 0.2 >> logs/det5.log 2>&1
+  $PY -m det.train --run det/runs/v5photo2 --init det/runs/v5photo/last.pt --steps 1500 --lr 3e-4 \
+      --seed 20261223 --threads 4 --workers 3 --extra-shrink 1.0 --photo-share 0.2 >> logs/det5b.log 2>&1
+  $PY -m det.export --ckpt det/runs/v5photo2/last.pt
+  $PY -m det.validate --ckpt det/runs/v5photo2/last.pt --synthetic 100
 }
 
 # harvest OUT DET_MODEL_DIR [rec.harvest options]: the engine-cut lines of 400 pages (seed 7777
