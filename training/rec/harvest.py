@@ -7,7 +7,9 @@ The recogniser thus learns the margins, the cut glyphs and the widget remains it
   (from training/; the bundled models next to build/bin/ketrun-ocr unless the flags name others)
 
 Writes OUT/crops/<n>.png and OUT/labels.tsv (file, text). The seed must differ from the
-validation pages' (det.valpages, 5151) and never be used to draw validation data.
+validation pages' (det.valpages 5151, rec_cjk.valpages 6161) and never be used to draw validation
+data. --cjk draws Chinese and Japanese pages (for rec_cjk.train --harvest), --photo photographs
+every page.
 """
 import argparse
 import json
@@ -19,14 +21,17 @@ import cv2
 import numpy as np
 
 from common.charset import CHARSET
+from common.charset_cjk import CHARSET as CJK_CHARSET
 from det import synth as page_synth
 from det.valpages import SIZES, page
 from rec.evalcrops import crop_box
+from rec_cjk.valpages import page as cjk_page
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 REPO = os.path.dirname(ROOT)
 
+VALIDATION_SEEDS = (5151, 6161)  # det.valpages's and rec_cjk.valpages's
 MIN_IOU = 0.5          # a found box and its line overlap at least this much (as the scorer matches)
 MAX_OTHER_COVER = 0.2  # a box that also covers this share of another line's area is a merge: skipped
 
@@ -89,12 +94,15 @@ def main():
     ap.add_argument("--seed", type=int, default=7777)
     ap.add_argument("--ocr", default=os.path.join(REPO, "build", "bin", "ketrun-ocr"))
     ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--cjk", action="store_true",
+                    help="Chinese and Japanese pages (rec_cjk.valpages's), labelled in dictionary cjk_v1")
     ap.add_argument("--photo", action="store_true",
                     help="photograph every page (det/synth.py photograph()) instead of degrading every second one")
     ap.add_argument("flags", nargs="*", help="worker flags after --, e.g. --det_model_dir=DIR")
     a = ap.parse_args()
-    if a.seed == 5151:
-        sys.exit("seed 5151 draws the validation pages")
+    if a.seed in VALIDATION_SEEDS:
+        sys.exit("seed %d draws validation pages" % a.seed)
+    page_fn, charset = (cjk_page, CJK_CHARSET) if a.cjk else (page, CHARSET)
     img_dir, res_dir, crop_dir = (os.path.join(a.out, d) for d in ("pages", "found", "crops"))
     for d in (img_dir, res_dir, crop_dir):
         os.makedirs(d, exist_ok=True)
@@ -102,7 +110,7 @@ def main():
     for k in range(a.pages):
         rng = np.random.default_rng([a.seed, k])
         w, h = SIZES[k % len(SIZES)]
-        img, quads, tiny, p = page(rng, w, h)
+        img, quads, tiny, p = page_fn(rng, w, h)
         if a.photo:
             img, quads = page_synth.photograph(rng, img, quads)
         elif k % 2 == 1:
@@ -110,7 +118,7 @@ def main():
         pid = "h%04d" % k
         cv2.imwrite(os.path.join(img_dir, pid + ".png"), img[:, :, ::-1])
         truth[pid] = [{"text": t, "box": np.asarray(q, np.float64).tolist(),
-                       "ignore": bool(small) or any(ch not in CHARSET for ch in t)}
+                       "ignore": bool(small) or any(ch not in charset for ch in t)}
                       for q, t, small in zip(quads, p.texts, tiny)]
     subprocess.run([a.ocr, "--quiet", "--jobs", str(a.jobs), "--output", res_dir] + a.flags + [img_dir],
                    check=False)

@@ -17,10 +17,14 @@ from rec_cjk.synth import render_crop
 TIME_STRIDE = 4
 
 
-def make_sample(rng):
-    """(normalised [3,32,w] array, label classes, text) for one synthetic line."""
+def make_sample(rng, harvest=None, share=0.0):
+    """(normalised [3,32,w] array, label classes, text) for one line: an engine-cut crop from
+    harvest (rec.data.Harvest) with probability share, else a synthetic one."""
     while True:
-        crop, text = render_crop(rng)
+        if harvest is not None and rng.random() < share:
+            crop, text = harvest.draw(rng)
+        else:
+            crop, text = render_crop(rng)
         img = rec_resize(crop)
         w = img.shape[1]
         lab = encode(text)
@@ -31,11 +35,11 @@ def make_sample(rng):
 class RecBatches(rec_data.RecBatches):
     """Endless batches of CJK lines, batched by width as rec.data's are."""
 
-    def __init__(self, batch_size, seed, group=4):
-        super().__init__(batch_size, seed, group)
+    def __init__(self, batch_size, seed, group=4, harvest=None, share=0.0):
+        super().__init__(batch_size, seed, group, harvest, share)
 
     def sample(self, rng):
-        return make_sample(rng)
+        return make_sample(rng, self.harvest, self.share)
 
 
 #: The mix of the validation lines, kept when the training mix changes (it did at step 1250 of

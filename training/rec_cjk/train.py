@@ -18,6 +18,7 @@ import torch.nn.functional as F
 from common import charset as v1
 from common.charset_cjk import NUM_CLASSES, SPACE_CLASS, decode_greedy
 from common.metrics import cer
+from rec.data import Harvest
 from rec.model import Recognizer, out_len
 from common.runinfo import run_line
 from rec.train import lr_at
@@ -79,6 +80,8 @@ def main():
     ap.add_argument("--eval-every", type=int, default=250)
     ap.add_argument("--run-dir", default=RUN_DIR)
     ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
+    ap.add_argument("--harvest", help="folders of engine-cut CJK line crops (rec.harvest --cjk), comma-separated")
+    ap.add_argument("--harvest-share", type=float, default=0.35, help="share of lines drawn from --harvest")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -101,7 +104,12 @@ def main():
         print("initialised from %s: %s" % (args.init, init_from(model, args.init)), flush=True)
 
     val = fixed_set(args.val, seed=VAL_SEED)
-    ds = RecBatches(args.batch, seed=args.seed * 100003 + step)   # a resumed run sees new lines
+    harvest = Harvest(args.harvest) if args.harvest else None
+    if harvest is not None:
+        print("harvested crops: %d from %s, share %.2f" % (len(harvest.items), args.harvest,
+                                                           args.harvest_share), flush=True)
+    ds = RecBatches(args.batch, seed=args.seed * 100003 + step,   # a resumed run sees new lines
+                    harvest=harvest, share=args.harvest_share)
     dl = torch.utils.data.DataLoader(ds, batch_size=None, num_workers=args.workers,
                                      prefetch_factor=4 if args.workers else 2,
                                      persistent_workers=bool(args.workers))
