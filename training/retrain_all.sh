@@ -15,11 +15,11 @@
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
 #   with CJK text, then with a fifth of the pages photographed (see train_det).
-# rec (recogniser v5): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v6): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
-#   v5 a fourth on lines cut by detector v4 (see train_rec).
+#   v5 a fourth on lines cut by detector v4, v6 a fifth with photographed pages' lines (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
 # rec_cjk (CJK recogniser v3): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
@@ -112,8 +112,20 @@ train_rec() {
       --eval-every 500 >> logs/rec5.log 2>&1
   # The cycle's last step (4500) read our validation pages better than its best on the trainer's
   # validation lines (step 4000): 0.654 against 0.651 of the lines exact.
-  $PY -m rec.export --ckpt runs/rec5/last.pt --fixtures
   $PY -m rec.validate --ckpt runs/rec5/last.pt
+  # v6: a fifth cycle from v5, with two more harvests cut by detector v4 (the pages of a second
+  # seed, and 300 photographed pages), 40 % of each batch from the three.
+  if fresh; then rm -rf runs/rec6 runs/harvest-d4s8 runs/harvest-d4photo; fi
+  if [ ! -f runs/harvest-d4s8/labels.tsv ] || [ ! -f runs/harvest-d4photo/labels.tsv ]; then
+    need runs/det-v4b/inference.pdmodel "the fourth and fifth harvests cut with detector v4's boxes"
+    harvest runs/harvest-d4s8 runs/det-v4b --seed 8888
+    harvest runs/harvest-d4photo runs/det-v4b --seed 9999 --pages 300 --photo
+  fi
+  $PY -m rec.train --init runs/rec5/last.pt --run-dir runs/rec6 --steps 4500 --lr 1e-3 --seed 6 \
+      --threads 8 --workers 5 --harvest runs/harvest-d4,runs/harvest-d4s8,runs/harvest-d4photo \
+      --harvest-share 0.4 --val 1000 --eval-every 500 >> logs/rec6.log 2>&1
+  $PY -m rec.export --ckpt runs/rec6/last.pt --fixtures
+  $PY -m rec.validate --ckpt runs/rec6/last.pt
 }
 
 train_cls() {
