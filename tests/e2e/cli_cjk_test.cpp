@@ -46,10 +46,9 @@ TEST(CliCjk, TheCjkPairReadsTheScreen) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), kScreenLines.size()) << run.out;
-  // Recogniser cjk v3 reads six of the eight exactly; it still writes the full-width colon as
-  // an ASCII one and drops the narrow spaces around the digits of "已保存 3 个文件 (2.5 MB)".
-  // A model release must not read fewer.
-  constexpr int kExactAtLeast = 6;
+  // Recogniser cjk v4 reads seven of the eight exactly; it still drops the narrow space between
+  // "文件" and "(2.5 MB)". A model release must not read fewer.
+  constexpr int kExactAtLeast = 7;
   int exact = 0;
   for (size_t i = 0; i < lines.size(); ++i) exact += lines[i] == kScreenLines[i];
   EXPECT_GE(exact, kExactAtLeast) << run.out;
