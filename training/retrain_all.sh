@@ -21,10 +21,12 @@
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
 #   v5 a fourth on lines cut by detector v4, v6 a fifth with photographed pages' lines (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
-# rec_cjk (CJK recogniser v3): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
+# rec_cjk (CJK recogniser v4): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
 #   training README); the rerun runs the 4200-step cycle throughout with today's shares.
-#   v2 is a second cycle of 3000 steps from v1's best, v3 a third of 4500 from v2's.
+#   v2 is a second cycle of 3000 steps from v1's best, v3 a third of 4500 from v2's, v4 a fourth
+#   of 5000 from v3's and 1500 steps more with engine-cut CJK lines (needs the built worker and
+#   the shipped detector: run det first).
 #
 # One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
 # OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
@@ -149,8 +151,18 @@ train_rec_cjk() {
   if fresh; then rm -rf runs/cjk3; fi
   $PY -m rec_cjk.train --run-dir runs/cjk3 --init runs/cjk2/best.pt --steps 4500 --batch 32 \
       --lr 1e-3 --threads 4 --workers 3 --seed 13 >> logs/cjk3.log 2>&1
-  $PY -m rec_cjk.export --ckpt runs/cjk3/best.pt --fixtures
-  $PY -m rec_cjk.validate --ckpt runs/cjk3/best.pt
+  # v4: a fourth cycle of 5000 steps from v3's best, then 1500 steps from its best with 35 % of
+  # each batch cut by the engine (the shipped detector) from 400 CJK pages of seed 7171.
+  if fresh; then rm -rf runs/cjk4 runs/cjk5 runs/harvest-cjk-d5; fi
+  $PY -m rec_cjk.train --run-dir runs/cjk4 --init runs/cjk3/best.pt --steps 5000 --batch 32 \
+      --lr 1e-3 --threads 4 --workers 3 --seed 14 >> logs/cjk4.log 2>&1
+  [ -f runs/harvest-cjk-d5/labels.tsv ] || $PY -m rec.harvest --out runs/harvest-cjk-d5 --pages 400 \
+      --seed 7171 --cjk --jobs 3 -- --det_model_dir=../models/det --lang=cjk
+  $PY -m rec_cjk.train --run-dir runs/cjk5 --init runs/cjk4/best.pt --steps 1500 --batch 32 \
+      --lr 5e-4 --threads 4 --workers 3 --seed 15 --harvest runs/harvest-cjk-d5 \
+      --harvest-share 0.35 >> logs/cjk5.log 2>&1
+  $PY -m rec_cjk.export --ckpt runs/cjk5/last.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjk5/last.pt
 }
 
 [ $# -gt 0 ] || set -- det rec cls rec_cjk
