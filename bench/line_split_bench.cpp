@@ -90,7 +90,14 @@ int main(int argc, char** argv) {
   gflags::ParseCommandLineFlags(&argc, &argv, true);
   const Ketrun::OcrSettings settings = CpuSettings();
   std::vector<fs::path> paths;
-  for (const auto& e : fs::directory_iterator(FLAGS_images)) paths.push_back(e.path());
+  std::error_code error;
+  for (fs::directory_iterator it(FLAGS_images, error), end; !error && it != end; it.increment(error))
+    paths.push_back(it->path());
+  if (error) {
+    std::cerr << "ketrun-line-split: cannot list the folder " << FLAGS_images << ": " << error.message()
+              << "\n";
+    return 1;
+  }
   std::sort(paths.begin(), paths.end());
   if (static_cast<int>(paths.size()) > FLAGS_limit) paths.resize(FLAGS_limit);
 

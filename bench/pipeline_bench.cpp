@@ -144,10 +144,14 @@ int main(int argc, char** argv) {
   gflags::SetUsageMessage("ketrun-bench --images=DIR [--repeat=N] [--json=FILE] [worker flags]");
   gflags::ParseCommandLineFlags(&argc, &argv, true);
   std::vector<fs::path> paths;
-  for (const auto& entry : fs::directory_iterator(FLAGS_images)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp")
-      paths.push_back(entry.path());
+  std::error_code error;
+  for (fs::directory_iterator it(FLAGS_images, error), end; !error && it != end; it.increment(error)) {
+    const std::string ext = it->path().extension().string();
+    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp") paths.push_back(it->path());
+  }
+  if (error) {
+    std::cerr << "ketrun-bench: cannot list the folder " << FLAGS_images << ": " << error.message() << "\n";
+    return 1;
   }
   std::sort(paths.begin(), paths.end());
   if (paths.empty()) {
