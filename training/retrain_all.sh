@@ -156,8 +156,7 @@ train_rec_cjk() {
   if fresh; then rm -rf runs/cjk4 runs/cjk5 runs/harvest-cjk-d5; fi
   $PY -m rec_cjk.train --run-dir runs/cjk4 --init runs/cjk3/best.pt --steps 5000 --batch 32 \
       --lr 1e-3 --threads 4 --workers 3 --seed 14 >> logs/cjk4.log 2>&1
-  [ -f runs/harvest-cjk-d5/labels.tsv ] || $PY -m rec.harvest --out runs/harvest-cjk-d5 --pages 400 \
-      --seed 7171 --cjk --jobs 3 -- --det_model_dir=../models/det --lang=cjk
+  harvest runs/harvest-cjk-d5 ../models/det --seed 7171 --cjk
   $PY -m rec_cjk.train --run-dir runs/cjk5 --init runs/cjk4/best.pt --steps 1500 --batch 32 \
       --lr 5e-4 --threads 4 --workers 3 --seed 15 --harvest runs/harvest-cjk-d5 \
       --harvest-share 0.35 >> logs/cjk5.log 2>&1

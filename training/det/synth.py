@@ -708,10 +708,8 @@ def photograph(rng, img, quads):
     src = np.float32([[0, 0], [w, 0], [w, h], [0, h]])
     dst = src + rng.uniform(-d, d, (4, 2)).astype(np.float32)
     M = cv2.getPerspectiveTransform(src, dst)
-    ang = np.deg2rad(rng.uniform(-3.0, 3.0))
-    R = cv2.getRotationMatrix2D((w / 2, h / 2), np.rad2deg(ang), rng.uniform(0.9, 1.05))
-    M = np.vstack([R, [0, 0, 1]]) @ M
-    img, quads = _warp(img, quads, M.astype(np.float64), persp=True)
+    R = cv2.getRotationMatrix2D((w / 2, h / 2), rng.uniform(-3.0, 3.0), rng.uniform(0.9, 1.05))
+    img, quads = _warp(img, quads, np.vstack([R, [0, 0, 1]]) @ M, persp=True)
     f = img.astype(np.float32)
     yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
     # Moire: the screen's sub-pixel grid sampled by the sensor's, a slow beat at an angle.

@@ -35,20 +35,26 @@ class Harvest:
         return crop, text  # BGR, as render_crop gives
 
 
-def make_sample(rng, harvest=None, share=0.0):
+def line_sample(rng, render, encode_text, time_stride, harvest=None, share=0.0):
     """(normalised [3,32,w] array, label classes, text) for one line: a harvested crop with
-    probability share, else a synthetic one."""
+    probability share, else render(rng) -> (crop, text); lines too wide, too narrow or too long
+    for CTC at time_stride are drawn again. Shared by the Latin and the CJK recognisers."""
     from rec.model import out_len
     while True:
         if harvest is not None and rng.random() < share:
             crop, text = harvest.draw(rng)
         else:
-            crop, text = render_crop(rng)
+            crop, text = render(rng)
         img = rec_resize(crop)
         w = img.shape[1]
-        lab = encode(text)
-        if 8 <= w <= MAX_W and ctc_fits(lab, out_len(w)):
+        lab = encode_text(text)
+        if 8 <= w <= MAX_W and ctc_fits(lab, out_len(w, time_stride)):
             return normalize(img), lab, text
+
+
+def make_sample(rng, harvest=None, share=0.0):
+    """One Latin line (see line_sample), time stride 2."""
+    return line_sample(rng, render_crop, encode, 2, harvest, share)
 
 
 class RecBatches(IterableDataset):

@@ -6,9 +6,6 @@ import numpy as np
 
 from common.charset_cjk import encode
 from rec import data as rec_data
-from rec.data import MAX_W, ctc_fits
-from rec.model import out_len
-from rec.preprocess import normalize, rec_resize
 from common import text_cjk
 from rec_cjk import synth
 from rec_cjk.synth import render_crop
@@ -18,18 +15,9 @@ TIME_STRIDE = 4
 
 
 def make_sample(rng, harvest=None, share=0.0):
-    """(normalised [3,32,w] array, label classes, text) for one line: an engine-cut crop from
-    harvest (rec.data.Harvest) with probability share, else a synthetic one."""
-    while True:
-        if harvest is not None and rng.random() < share:
-            crop, text = harvest.draw(rng)
-        else:
-            crop, text = render_crop(rng)
-        img = rec_resize(crop)
-        w = img.shape[1]
-        lab = encode(text)
-        if 8 <= w <= MAX_W and ctc_fits(lab, out_len(w, TIME_STRIDE)):
-            return normalize(img), lab, text
+    """One CJK line (rec.data.line_sample): an engine-cut crop from harvest with probability
+    share, else a synthetic one."""
+    return rec_data.line_sample(rng, render_crop, encode, TIME_STRIDE, harvest, share)
 
 
 class RecBatches(rec_data.RecBatches):
