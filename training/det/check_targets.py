@@ -13,7 +13,7 @@ from det import postprocess, targets, train
 
 
 def boxes_for(quads, h, w):
-    gt, _ = targets.make_targets(h, w, np.asarray(quads, np.float32))
+    gt, _, _ = targets.make_targets(h, w, np.asarray(quads, np.float32))
     b = postprocess.extract_boxes(gt.astype(np.float32))
     return postprocess.map_boxes(b, 1.0, 1.0, h, w)
 

@@ -16,6 +16,7 @@ from common.boxes import box_margin
 
 UNCLIP = 1.6
 EXTRA_SHRINK = 0.8  # px per side, see make_targets
+END_WEIGHT = 1.0    # loss weight of the bands at both ends of each line, see end_bands
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -54,10 +55,31 @@ def shrink_quad(q, s):
     return np.array(out, np.float32)
 
 
+def end_bands(sq, height):
+    """The two bands across the left and right ends of shrunk region sq, each reaching half the
+    line height in along the line and as far out beyond its end (at most a quarter of the region's
+    length inward, so that a short item keeps a middle of weight 1)."""
+    u = sq[1] - sq[0]
+    length = float(np.linalg.norm(u))
+    if length < 1e-6:
+        return []
+    u = u / length
+    e_in, e_out = min(0.5 * height, 0.25 * length), 0.5 * height
+    left = [sq[0] - e_out * u, sq[0] + e_in * u, sq[3] + e_in * u, sq[3] - e_out * u]
+    right = [sq[1] - e_in * u, sq[1] + e_out * u, sq[2] + e_out * u, sq[2] - e_in * u]
+    return [np.array(left, np.float32), np.array(right, np.float32)]
+
+
 def make_targets(h, w, quads, tiny=None, min_side=3.0):
-    """Returns (gt, mask): gt 1 inside each shrunk line, mask 0 where the loss is ignored (tiny text)."""
+    """Returns (gt, mask, weight): gt 1 inside each shrunk line, mask 0 where the loss is ignored
+    (tiny text), weight END_WEIGHT in the bands across both ends of each line and 1 elsewhere.
+
+    The ends carry the first and last glyph: a thin one there (a colon, a period, a bracket, "l")
+    holds few pixels, so without the extra weight the region may stop before it and the grown box
+    cut it."""
     gt = np.zeros((h, w), np.uint8)
     mask = np.ones((h, w), np.uint8)
+    weight = np.ones((h, w), np.float32)
     for i, q in enumerate(quads):
         a, b = _side_lengths(q)
         small = min(a, b) < min_side or (tiny is not None and tiny[i])
@@ -73,4 +95,8 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0):
         sq = shrink_quad(q, s)
         pts = np.round((sq - 0.5) * 16).astype(np.int32)
         cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)
-    return gt, mask
+        if END_WEIGHT != 1.0:
+            for band in end_bands(sq, b):
+                bp = np.round((band - 0.5) * 16).astype(np.int32)
+                cv2.fillPoly(weight, [bp], END_WEIGHT, lineType=cv2.LINE_8, shift=4)
+    return gt, mask, weight

@@ -28,7 +28,7 @@ PHOTO_SHARE = 0.0  # share of training pages photographed instead of degraded (-
 
 
 def make_sample(rng, crop):
-    """One training crop: (normalised BGR 3xCxC, shrink target CxC, loss mask CxC)."""
+    """One training crop: (normalised BGR 3xCxC, shrink target CxC, loss mask CxC, BCE weight CxC)."""
     pw = int(rng.integers(crop, int(crop * 1.8)))
     ph = int(rng.integers(crop, int(crop * 1.6)))
     img, quads, tiny = synth.render_page(rng, pw, ph)
@@ -43,14 +43,15 @@ def make_sample(rng, crop):
     else:
         img, quads = synth.degrade(rng, img, quads)
     h, w = img.shape[:2]
-    gt, mask = targets.make_targets(h, w, quads, tiny)
+    gt, mask, weight = targets.make_targets(h, w, quads, tiny)
     x0 = int(rng.integers(0, w - crop + 1))
     y0 = int(rng.integers(0, h - crop + 1))
     img = img[y0:y0 + crop, x0:x0 + crop, ::-1]  # RGB -> BGR as the engine sees decoded images
     gt = gt[y0:y0 + crop, x0:x0 + crop]
     mask = mask[y0:y0 + crop, x0:x0 + crop]
+    weight = weight[y0:y0 + crop, x0:x0 + crop]
     x = postprocess.normalize(np.ascontiguousarray(img))[0]
-    return x, gt.astype(np.float32), mask.astype(np.float32)
+    return x, gt.astype(np.float32), mask.astype(np.float32), np.ascontiguousarray(weight)
 
 
 class Pages(IterableDataset):
@@ -70,9 +71,12 @@ class Pages(IterableDataset):
                 print("sample failed:", repr(e), file=sys.stderr)
 
 
-def det_loss(logits, gt, mask, neg_ratio=3.0):
-    """Balanced BCE (all positives, hardest 3x negatives) + dice on the probability."""
+def det_loss(logits, gt, mask, weight=None, neg_ratio=3.0):
+    """Balanced BCE (all positives, hardest 3x negatives; each pixel's loss times weight) + dice on
+    the probability."""
     bce = F.binary_cross_entropy_with_logits(logits, gt, reduction="none")
+    if weight is not None:
+        bce = bce * weight
     pos = (gt * mask)
     neg = ((1 - gt) * mask)
     npos = int(pos.sum().item())
@@ -171,10 +175,13 @@ def main():
                     help="detector head (see det/model.py); --init may come from the other head")
     ap.add_argument("--extra-shrink", type=float, default=targets.EXTRA_SHRINK,
                     help="px per side that the target regions are moved in beyond the exact shrink")
+    ap.add_argument("--end-weight", type=float, default=targets.END_WEIGHT,
+                    help="loss weight of the pixels across both ends of each line (det/targets.py end_bands)")
     ap.add_argument("--photo-share", type=float, default=0.0,
                     help="share of training pages photographed (det/synth.py photograph()) instead of degraded")
     args = ap.parse_args()
     targets.EXTRA_SHRINK = args.extra_shrink  # loader processes are forked after this
+    targets.END_WEIGHT = args.end_weight
     global PHOTO_SHARE
     PHOTO_SHARE = args.photo_share
 
@@ -231,13 +238,13 @@ def main():
     t0 = time.time()
     acc = [0.0, 0.0, 0.0]
     nacc = 0
-    for x, gt, mask in loader:
+    for x, gt, mask, weight in loader:
         if step >= args.steps:
             break
         for g in opt.param_groups:
             g["lr"] = lr_at(step)
         logits = model.logits(x)[:, 0]
-        loss, lb, ld = det_loss(logits, gt, mask)
+        loss, lb, ld = det_loss(logits, gt, mask, weight)
         opt.zero_grad(set_to_none=True)
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 5.0)
