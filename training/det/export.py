@@ -146,8 +146,10 @@ def bench(path, sizes=((640, 640), (1088, 1920)), threads=1, reps=3):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--ckpt", default=os.path.join(HERE, "runs", "main", "last.pt"))
-    ap.add_argument("--out", default=os.path.join(ROOT, "models", "det"))
-    ap.add_argument("--test-data", default=os.path.join(ROOT, "tests", "models", "data", "det_reference.txt"))
+    bundled = os.path.join(ROOT, "models", "det")
+    ap.add_argument("--out", default=bundled)
+    ap.add_argument("--test-data", help="where the C++ model test's references go (default: the test's "
+                    "own file for the bundled folder, OUT/reference.txt for any other)")
     ap.add_argument("--bench", action="store_true")
     args = ap.parse_args()
     torch.set_num_threads(4)
@@ -155,6 +157,11 @@ def main():
     path = export(model, args.out)
     print("exported", path, os.path.getsize(path), "bytes")
     refs = check(model, path)
+    if args.test_data is None:
+        # A candidate exported elsewhere must not change what the tests hold for the bundled model.
+        same = os.path.abspath(args.out) == os.path.abspath(bundled)
+        args.test_data = (os.path.join(ROOT, "tests", "models", "data", "det_reference.txt") if same
+                          else os.path.join(args.out, "reference.txt"))
     os.makedirs(os.path.dirname(args.test_data), exist_ok=True)
     write_test_data(refs, args.test_data)
     print("wrote", args.test_data)
