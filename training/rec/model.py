@@ -85,34 +85,39 @@ class Recognizer(nn.Module):
     (the form OpenCV's importer runs at every width), reshapes with constant sizes only.
     """
 
-    def __init__(self, num_classes, export=False, hidden=128, time_stride=2):
+    #: Channels of the stages at 8, 4, 2 and 1 rows.
+    WIDTHS = (64, 128, 192, 256)
+
+    def __init__(self, num_classes, export=False, hidden=128, time_stride=2, widths=WIDTHS):
         super().__init__()
         self.export = export
         self.num_classes = num_classes
         self.hidden = hidden
         self.time_stride = time_stride
+        c8, c4, c2, c1 = widths
+        self.feat = c1
         self.backbone = nn.Sequential(
             ConvBNAct(3, 24, 3, stride=2),                 # 16 x W/2
-            ConvBNAct(24, 64, 3, stride=(2, 1)),           # 8
-            DSBlock(64, 64, 3),
-            DSBlock(64, 64, 3),
-            DSBlock(64, 128, 3, stride=(2, 1)),            # 4
-            DSBlock(128, 128, 3),
-            DSBlock(128, 128, 3),
-            DSBlock(128, 192, 3, stride=(2, 1)),           # 2
-            DSBlock(192, 192, 3),
-            DSBlock(192, 192, 3),
-            DSBlock(192, 256, 3, stride=(2, time_stride // 2)),   # 1
-            DSBlock(256, 256, (1, 5), dilation=(1, 2)),
+            ConvBNAct(24, c8, 3, stride=(2, 1)),           # 8
+            DSBlock(c8, c8, 3),
+            DSBlock(c8, c8, 3),
+            DSBlock(c8, c4, 3, stride=(2, 1)),             # 4
+            DSBlock(c4, c4, 3),
+            DSBlock(c4, c4, 3),
+            DSBlock(c4, c2, 3, stride=(2, 1)),             # 2
+            DSBlock(c2, c2, 3),
+            DSBlock(c2, c2, 3),
+            DSBlock(c2, c1, 3, stride=(2, time_stride // 2)),   # 1
+            DSBlock(c1, c1, (1, 5), dilation=(1, 2)),
         )
-        self.rnn = nn.LSTM(256, hidden, num_layers=1, bidirectional=True)
+        self.rnn = nn.LSTM(c1, hidden, num_layers=1, bidirectional=True)
         self.drop = nn.Dropout(0.1)
         self.fc = nn.Conv2d(2 * hidden, num_classes, 1)
 
     def forward(self, x):
-        y = self.backbone(x)                                        # [B, 256, 1, T]
+        y = self.backbone(x)                                        # [B, F, 1, T]
         if self.export:
-            s = y.reshape(1, 256, -1).permute(2, 0, 1)              # [T, 1, 256]
+            s = y.reshape(1, self.feat, -1).permute(2, 0, 1)        # [T, 1, F]
             z = torch.zeros(2, 1, self.hidden)
             s, _ = self.rnn(s, (z, z))                              # [T, 1, 2H]
             s = s.permute(1, 2, 0).reshape(1, 2 * self.hidden, 1, -1)
@@ -132,15 +137,15 @@ class RecognizerDeep(Recognizer):
     and fine-tuning grows the second layer's share (more context along the line for case and
     look-alike glyphs). Export form as v3; the gate is one constant multiply and an add."""
 
-    def __init__(self, num_classes, export=False, hidden=128, time_stride=2):
-        super().__init__(num_classes, export, hidden, time_stride)
+    def __init__(self, num_classes, export=False, hidden=128, time_stride=2, widths=Recognizer.WIDTHS):
+        super().__init__(num_classes, export, hidden, time_stride, widths)
         self.rnn2 = nn.LSTM(2 * hidden, hidden, num_layers=1, bidirectional=True)
         self.gate = nn.Parameter(torch.zeros(1))
 
     def forward(self, x):
-        y = self.backbone(x)                                        # [B, 256, 1, T]
+        y = self.backbone(x)                                        # [B, F, 1, T]
         if self.export:
-            s = y.reshape(1, 256, -1).permute(2, 0, 1)              # [T, 1, 256]
+            s = y.reshape(1, self.feat, -1).permute(2, 0, 1)        # [T, 1, F]
             z = torch.zeros(2, 1, self.hidden)
             s, _ = self.rnn(s, (z, z))                              # [T, 1, 2H]
             # The second LSTM is fed through the same reshape and transpose as the first, the
@@ -160,6 +165,35 @@ class RecognizerDeep(Recognizer):
 
 
 ARCHS = {"v2": RecognizerV2, "v3": Recognizer, "v3deep": RecognizerDeep}
+
+
+def widen_into(model, narrow):
+    """Loads the state dict of a narrower recogniser of the same layout into model, so that model
+    computes exactly what the narrow one does: each tensor's narrow part is copied into its leading
+    slice, and the weights from the added input channels to the kept outputs are zero (a conv's
+    or the LSTM's input columns). The added outputs keep model's own initialisation, so training
+    grows them from there. The LSTM's hidden size must stay (only its input may widen).
+    Returns the names of the tensors that were widened."""
+    own = model.state_dict()
+    widened = []
+    for k, v in narrow.items():
+        if k not in own:
+            raise ValueError("the wider model has no tensor %s" % k)
+        w = own[k]
+        if w.shape == v.shape:
+            own[k] = v
+            continue
+        if w.dim() != v.dim() or any(a < b for a, b in zip(w.shape, v.shape)) or (
+                k.startswith("rnn") and w.shape[0] != v.shape[0]):   # LSTM gate blocks would shift
+            raise ValueError("%s: %s does not widen to %s" % (k, tuple(v.shape), tuple(w.shape)))
+        w = w.clone()
+        if w.dim() >= 2 and w.shape[1] > v.shape[1]:
+            w[:v.shape[0], v.shape[1]:] = 0
+        w[tuple(slice(0, n) for n in v.shape)] = v
+        own[k] = w
+        widened.append(k)
+    model.load_state_dict(own)
+    return widened
 
 
 def out_len(w, time_stride=2):

@@ -15,7 +15,7 @@ import torch
 
 from common.charset_cjk import CHARS, KEYS_PATH, decode_greedy, read_keys
 from rec.export import export_checked, line_fixture, write_references
-from rec_cjk.train import build
+from rec_cjk.train import ARCH, build
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -26,7 +26,7 @@ LINE_TEXT = "设置：已保存 3 个文件 (OK)"
 
 def load(ckpt, export_mode):
     ck = torch.load(ckpt, map_location="cpu")
-    m = build(export=export_mode)
+    m = build(export=export_mode, arch=ck.get("arch", ARCH))
     m.load_state_dict(ck["model"])
     return m.eval(), ck
 

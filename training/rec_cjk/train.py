@@ -19,7 +19,7 @@ from common import charset as v1
 from common.charset_cjk import NUM_CLASSES, SPACE_CLASS, decode_greedy
 from common.metrics import cer
 from rec.data import Harvest
-from rec.model import Recognizer, out_len
+from rec.model import Recognizer, out_len, widen_into
 from common.runinfo import run_line
 from rec.train import lr_at
 from rec_cjk.data import TIME_STRIDE, RecBatches, fixed_set
@@ -29,19 +29,36 @@ RUN_DIR = os.path.join(HERE, "..", "runs", "cjk1")
 #: Seed of the validation lines that checkpoints are chosen on (training seeds never reach it).
 VAL_SEED = 880001
 ARCH = "v3s4"
+#: Stage widths of each architecture (rec.model.Recognizer); "v3s4w" is half as wide again, for
+#: the Han characters' strokes.
+ARCHS = {"v3s4": Recognizer.WIDTHS, "v3s4w": (96, 192, 288, 384)}
 
 
-def build(export=False):
-    return Recognizer(NUM_CLASSES, export=export, time_stride=TIME_STRIDE)
+def build(export=False, arch=ARCH):
+    return Recognizer(NUM_CLASSES, export=export, time_stride=TIME_STRIDE, widths=ARCHS[arch])
 
 
 def init_from(model, path):
-    sd = torch.load(path, map_location="cpu")["model"]
+    ck = torch.load(path, map_location="cpu")
+    sd = ck["model"]
     own = model.state_dict()
     w, b = sd.get("fc.weight"), sd.get("fc.bias")
     if w is not None and w.shape[0] == NUM_CLASSES:
-        model.load_state_dict(sd)
-        return "all layers"
+        if all(own[k].shape == v.shape for k, v in sd.items() if k in own):
+            model.load_state_dict(sd)
+            return "all layers"
+        # A wider architecture from a narrower CJK checkpoint: it starts computing what that did.
+        widened = widen_into(model, sd)
+        narrow = build(arch=ck.get("arch", ARCH)).eval()
+        narrow.load_state_dict(sd)
+        model.eval()
+        with torch.no_grad():
+            x = torch.randn(2, 3, 32, 96)
+            diff = (model(x) - narrow(x)).abs().max().item()
+        model.train()
+        if diff > 1e-3:
+            raise SystemExit("widening %s changed the output by %g" % (path, diff))
+        return "all layers, %d widened (output unchanged within %.1e)" % (len(widened), diff)
     for k, v in sd.items():
         if not k.startswith("fc.") and k in own and own[k].shape == v.shape:
             own[k] = v
@@ -79,7 +96,9 @@ def main():
     ap.add_argument("--val", type=int, default=600)
     ap.add_argument("--eval-every", type=int, default=250)
     ap.add_argument("--run-dir", default=RUN_DIR)
-    ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
+    ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule); "
+                    "a narrower CJK checkpoint widens into --arch")
+    ap.add_argument("--arch", choices=sorted(ARCHS), default=ARCH)
     ap.add_argument("--harvest", help="folders of engine-cut CJK line crops (rec.harvest --cjk), comma-separated")
     ap.add_argument("--harvest-share", type=float, default=0.35, help="share of lines drawn from --harvest")
     args = ap.parse_args()
@@ -90,11 +109,13 @@ def main():
     os.makedirs(args.run_dir, exist_ok=True)
     last = os.path.join(args.run_dir, "last.pt")
 
-    model = build()
+    model = build(arch=args.arch)
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=0.01)
     step, best = 0, 1e9
     if os.path.exists(last):
         ck = torch.load(last, map_location="cpu")
+        if ck.get("arch", ARCH) != args.arch:
+            raise SystemExit("%s holds a %s run, not --arch %s" % (last, ck.get("arch", ARCH), args.arch))
         model.load_state_dict(ck["model"])
         opt.load_state_dict(ck["opt"])
         step, best = ck["step"], ck.get("best", 1e9)
@@ -137,13 +158,13 @@ def main():
             t0, lsum, n = time.time(), 0.0, 0
         if step % args.eval_every == 0 or step == args.steps:
             c, pairs = evaluate(model, val)
-            ck = {"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "arch": ARCH,
+            ck = {"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "arch": args.arch,
                   "best": min(best, c), "torch_rng": torch.get_rng_state()}
             torch.save(ck, last + ".tmp")
             os.replace(last + ".tmp", last)
             if c < best:
                 best = c
-                torch.save({"model": model.state_dict(), "step": step, "cer": c, "arch": ARCH},
+                torch.save({"model": model.state_dict(), "step": step, "cer": c, "arch": args.arch},
                            os.path.join(args.run_dir, "best.pt"))
             exact = sum(p == t for p, t in pairs) / max(1, len(pairs))
             print("eval step %d val_cer %.4f exact %.3f best %.4f | %r -> %r" % (

@@ -20,7 +20,7 @@ import torch
 from common.charset_cjk import decode_greedy
 from rec.validate import report, reader
 from rec_cjk.data import make_sample, validation_mix
-from rec_cjk.train import build
+from rec_cjk.train import ARCH, build
 
 SEED = 20261223
 _KANA = re.compile("[\u3041-\u30ff]")
@@ -52,7 +52,7 @@ def main():
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
     cv2.setNumThreads(args.threads)
-    read = reader(args, lambda ck: build(), decode_greedy)
+    read = reader(args, lambda ck: build(arch=ck.get("arch", ARCH)), decode_greedy)
     report(lines(args.lines), read, ("all", "chinese", "japanese", "latin"), lambda text: (kind(text),), args.show)
 
 
