@@ -15,18 +15,19 @@
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
 #   with CJK text, then with a fifth of the pages photographed (see train_det).
-# rec (recogniser v6): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v7): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
-#   v5 a fourth on lines cut by detector v4, v6 a fifth with photographed pages' lines (see train_rec).
+#   v5 a fourth on lines cut by detector v4, v6 a fifth with photographed pages' lines, v7 a sixth
+#   with two more harvests cut by detector v5 (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
-# rec_cjk (CJK recogniser v4): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
+# rec_cjk (CJK recogniser v5): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
 #   training README); the rerun runs the 4200-step cycle throughout with today's shares.
 #   v2 is a second cycle of 3000 steps from v1's best, v3 a third of 4500 from v2's, v4 a fourth
 #   of 5000 from v3's and 1500 steps more with engine-cut CJK lines (needs the built worker and
-#   the shipped detector: run det first).
+#   the shipped detector: run det first), v5 a fifth of 5000 with a second CJK harvest.
 #
 # One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
 # OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
@@ -126,8 +127,20 @@ train_rec() {
   $PY -m rec.train --init runs/rec5/last.pt --run-dir runs/rec6 --steps 4500 --lr 1e-3 --seed 6 \
       --threads 8 --workers 5 --harvest runs/harvest-d4,runs/harvest-d4s8,runs/harvest-d4photo \
       --harvest-share 0.4 --val 1000 --eval-every 500 >> logs/rec6.log 2>&1
-  $PY -m rec.export --ckpt runs/rec6/last.pt --fixtures
   $PY -m rec.validate --ckpt runs/rec6/last.pt
+  # v7: a sixth cycle from v6 with two more harvests cut by detector v5 (the shipped one): the
+  # pages of a third seed and 300 photographed pages of another, 40 % of each batch from all five.
+  # Its first 500 steps ran in a 4000-step cycle, the rest in the 4800-step one.
+  if fresh; then rm -rf runs/rec7 runs/harvest-d5s3 runs/harvest-d5photo; fi
+  harvest runs/harvest-d5s3 ../models/det --seed 3333
+  harvest runs/harvest-d5photo ../models/det --seed 2222 --pages 300 --photo
+  REC7_ARGS="--init runs/rec6/last.pt --run-dir runs/rec7 --lr 1e-3 --seed 7 --threads 8 --workers 5 \
+      --harvest runs/harvest-d4,runs/harvest-d4s8,runs/harvest-d4photo,runs/harvest-d5s3,runs/harvest-d5photo \
+      --harvest-share 0.4 --val 1000 --eval-every 500"
+  $PY -m rec.train $REC7_ARGS --steps 4000 --stop-at 500 >> logs/rec7.log 2>&1
+  $PY -m rec.train $REC7_ARGS --steps 4800 --keep 3000 3500 4000 4500 >> logs/rec7.log 2>&1
+  $PY -m rec.export --ckpt runs/rec7/last.pt --fixtures
+  $PY -m rec.validate --ckpt runs/rec7/last.pt
 }
 
 train_cls() {
@@ -160,8 +173,16 @@ train_rec_cjk() {
   $PY -m rec_cjk.train --run-dir runs/cjk5 --init runs/cjk4/best.pt --steps 1500 --batch 32 \
       --lr 5e-4 --threads 4 --workers 3 --seed 15 --harvest runs/harvest-cjk-d5 \
       --harvest-share 0.35 >> logs/cjk5.log 2>&1
-  $PY -m rec_cjk.export --ckpt runs/cjk5/last.pt --fixtures
   $PY -m rec_cjk.validate --ckpt runs/cjk5/last.pt
+  # v5: a fifth cycle of 5000 steps from v4 with 40 % of each batch from two harvests: v4's and
+  # 400 CJK pages of seed 7272, cut by the shipped detector.
+  if fresh; then rm -rf runs/cjk6 runs/harvest-cjk-d5b; fi
+  harvest runs/harvest-cjk-d5b ../models/det --seed 7272 --cjk
+  $PY -m rec_cjk.train --run-dir runs/cjk6 --init runs/cjk5/last.pt --steps 5000 --batch 32 \
+      --lr 1e-3 --threads 4 --workers 3 --seed 16 --harvest runs/harvest-cjk-d5,runs/harvest-cjk-d5b \
+      --harvest-share 0.4 >> logs/cjk6.log 2>&1
+  $PY -m rec_cjk.export --ckpt runs/cjk6/last.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjk6/last.pt
 }
 
 [ $# -gt 0 ] || set -- det rec cls rec_cjk
