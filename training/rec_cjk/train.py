@@ -56,7 +56,9 @@ def init_from(model, path):
             raise SystemExit("widening %s changed the output by %g" % (path, diff))
         return "all layers, %d widened (output unchanged within %.1e)" % (len(widened), diff)
     for k, v in sd.items():
-        if not k.startswith("fc.") and k in own and own[k].shape == v.shape:
+        if not k.startswith("fc.") and k in own:
+            if own[k].shape != v.shape:   # a Latin checkpoint starts the narrow arch only
+                raise SystemExit("%s: %s is %s, --arch needs %s" % (path, k, tuple(v.shape), tuple(own[k].shape)))
             own[k] = v
     if w is not None and w.shape[0] == v1.NUM_CLASSES and w.shape[1:] == own["fc.weight"].shape[1:]:
         n = v1.NUM_CLASSES - 1                      # blank + v1's entries keep their indices
