@@ -73,8 +73,9 @@ bool Jpeg(const Bytes& b, ImageSize& size) {
     if (!b.Has(at + 1, 1)) return false;
     const unsigned char marker = b.At(at + 1);
     at += 2;
-    // Markers without a segment: TEM and RST0..7.
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    // Markers without a segment: TEM and RST0..7. 0xFF 0x00 is a stuffed data byte, not a
+    // marker: the decoder skips it with the other bytes before the next marker.
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
     if (marker == 0xD9 || marker == 0xDA) return false;  // end of image or scan before a frame
     uint64_t segment = 0;
     if (!b.Big(at, 2, segment) || segment < 2) return false;

@@ -65,17 +65,23 @@ TEST(ReadImageSize, EveryEncodableFormatAndEveryPrefixOfIt) {
 // Bytes between JPEG segments, which the decoder skips (with a warning), do
 // not hide the frame from the reader.
 TEST(ReadImageSize, JpegWithBytesBetweenSegments) {
-  std::vector<unsigned char> jpeg;
-  ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(69, 77, CV_8UC3, cv::Scalar(10, 200, 30)), jpeg));
-  // Behind SOI and the first segment (its length in bytes 4 and 5).
-  const size_t after_first = 4 + (static_cast<size_t>(jpeg[4]) << 8 | jpeg[5]);
-  jpeg.insert(jpeg.begin() + static_cast<long>(after_first), {0x00, 0x42, 0x13});
-  const cv::Mat decoded = cv::imdecode(jpeg, cv::IMREAD_COLOR);
-  ASSERT_EQ(decoded.cols, 77);
-  ImageSize size;
-  ASSERT_TRUE(ReadImageSize(jpeg.data(), jpeg.size(), size));
-  EXPECT_EQ(size.width, 77u);
-  EXPECT_EQ(size.height, 69u);
+  // Garbage behind SOI and the first segment: plain bytes, and a stuffed 0xFF 0x00 whose next
+  // two bytes would read as a long segment length (the decoder skips it as data).
+  const std::vector<std::vector<unsigned char>> garbage = {{0x00, 0x42, 0x13},
+                                                           {0xFF, 0xFF, 0x00, 0x01, 0x00, 0x42}};
+  for (const auto& bytes : garbage) {
+    std::vector<unsigned char> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(69, 77, CV_8UC3, cv::Scalar(10, 200, 30)), jpeg));
+    // Behind SOI and the first segment (its length in bytes 4 and 5).
+    const size_t after_first = 4 + (static_cast<size_t>(jpeg[4]) << 8 | jpeg[5]);
+    jpeg.insert(jpeg.begin() + static_cast<long>(after_first), bytes.begin(), bytes.end());
+    const cv::Mat decoded = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+    ASSERT_EQ(decoded.cols, 77);
+    ImageSize size;
+    ASSERT_TRUE(ReadImageSize(jpeg.data(), jpeg.size(), size)) << bytes.size();
+    EXPECT_EQ(size.width, 77u) << bytes.size();
+    EXPECT_EQ(size.height, 69u) << bytes.size();
+  }
 }
 
 // PFM header numbers end at white space only (the decoder converts each
