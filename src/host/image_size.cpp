@@ -397,6 +397,10 @@ const char* UnsafeImageFormat(const unsigned char* data, std::size_t length) {
   const Bytes b(data, length);
   if (b.Starts(kDicomPreamble, "DICM")) return "DICOM";
   if (b.Starts(0, "#?RADIANCE") || b.Starts(0, "#?RGBE")) return "Radiance HDR";
+  if (b.Has(0, 3) && b.At(0) == 'P' && (b.At(1) == 'F' || b.At(1) == 'f') &&
+      std::isspace(b.At(2))) {
+    return "PFM";
+  }
   return nullptr;
 }
 

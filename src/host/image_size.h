@@ -28,7 +28,10 @@ bool HasImageSignature(const unsigned char* data, std::size_t length);
 // handed to it, when the bytes begin as a file of that format does; else
 // nullptr. "DICOM" ("DICM" behind a 128-byte preamble): the library's DICOM
 // reader aborts the process on some malformed files. "Radiance HDR": its
-// reader leaves a file open for every malformed file it is given.
+// reader leaves a file open for every malformed file it is given. "PFM": its
+// reader reads from a file only, so the library copies the bytes into a file
+// in the temporary folder, and leaves that copy behind whenever it refuses the
+// header's size (a width or height of 0, or over its own limits).
 const char* UnsafeImageFormat(const unsigned char* data, std::size_t length);
 
 }  // namespace Ketrun

@@ -136,9 +136,18 @@ std::string Refusal(const std::string& message) {
 // Formats whose readers in the image library fail the worker are refused
 // before any decoder sees them: the DICOM reader ends the process on some
 // malformed files (and a few hundred bytes can declare a frame of any
-// size); the Radiance HDR reader leaves a file open for each malformed one.
+// size); the Radiance HDR reader leaves a file open for each malformed one;
+// the PFM reader gets a copy of the request in the temporary folder, which
+// stays there when the header's size is refused.
 TEST(Limits, FormatsWhoseReadersFailTheWorkerAreRefusedUndecoded) {
   const std::string hdr_header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 10 +X 12\n";
+  const std::string pfm_no_width = "PF\n0 3\n-1\n" + std::string(36, '\0');
+  const std::string pfm = "PF\n2 1\n-1\n" + std::string(24, '\0');
+  namespace fs = std::filesystem;
+  const fs::path temporary = fs::path(::testing::TempDir()) / "ketrun-limits-tmp";
+  fs::remove_all(temporary);
+  fs::create_directories(temporary);
+  ASSERT_EQ(setenv("OPENCV_TEMP_PATH", temporary.c_str(), 1), 0);
   struct Case {
     const char* what;
     std::vector<unsigned char> image;
@@ -149,9 +158,12 @@ TEST(Limits, FormatsWhoseReadersFailTheWorkerAreRefusedUndecoded) {
       {"DICOM of 30000 x 30000 in 300 bytes", DicomFile(30000, 30000, 16), "DICOM"},
       {"well-formed DICOM", DicomFile(40, 30, 40 * 30), "DICOM"},
       {"HDR without its pixels", {hdr_header.begin(), hdr_header.end()}, "Radiance HDR"},
+      {"PFM of width 0", {pfm_no_width.begin(), pfm_no_width.end()}, "PFM"},
+      {"well-formed PFM", {pfm.begin(), pfm.end()}, "PFM"},
   };
   WorkerClient worker(Options());
   ASSERT_TRUE(worker.Start()) << worker.error();
+  unsetenv("OPENCV_TEMP_PATH");
   std::string document;
   ASSERT_TRUE(worker.Recognize(TwoLinePng(), document)) << worker.error();
   const int descriptors = OpenDescriptors(worker.worker_pid());
@@ -164,6 +176,7 @@ TEST(Limits, FormatsWhoseReadersFailTheWorkerAreRefusedUndecoded) {
     }
   }
   EXPECT_EQ(OpenDescriptors(worker.worker_pid()), descriptors);
+  EXPECT_TRUE(fs::is_empty(temporary)) << fs::begin(fs::directory_iterator(temporary))->path();
   EXPECT_LT(PeakResidentKb(worker.worker_pid()), 500 * 1024);
   ASSERT_TRUE(worker.Recognize(TwoLinePng(), document)) << worker.error();
   EXPECT_NE(document.find("\"text\" : \"R GB\""), std::string::npos) << document;

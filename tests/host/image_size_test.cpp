@@ -193,6 +193,14 @@ TEST(ReadImageSize, HeadersOfHugeImagesAndNonImages) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(hdr.data());
     EXPECT_STREQ(UnsafeImageFormat(bytes, hdr.size()), "Radiance HDR");
   }
+  for (const std::string pfm : {"PF\n", "Pf\t"}) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pfm.data());
+    EXPECT_STREQ(UnsafeImageFormat(bytes, pfm.size()), "PFM");
+  }
+  for (const std::string other : {"P6\n", "PF", "PFx"}) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(other.data());
+    EXPECT_EQ(UnsafeImageFormat(bytes, other.size()), nullptr) << other;
+  }
   EXPECT_FALSE(ReadImageSize(nullptr, 0, size));
 }
 
