@@ -15,19 +15,21 @@
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
 #   with CJK text, then with a fifth of the pages photographed (see train_det).
-# rec (recogniser v7): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v8): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
 #   v5 a fourth on lines cut by detector v4, v6 a fifth with photographed pages' lines, v7 a sixth
-#   with two more harvests cut by detector v5 (see train_rec).
+#   with two more harvests cut by detector v5, v8 a seventh on lines cut by detector v5 only
+#   (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
-# rec_cjk (CJK recogniser v5): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
+# rec_cjk (CJK recogniser v6): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
 #   training README); the rerun runs the 4200-step cycle throughout with today's shares.
 #   v2 is a second cycle of 3000 steps from v1's best, v3 a third of 4500 from v2's, v4 a fourth
 #   of 5000 from v3's and 1500 steps more with engine-cut CJK lines (needs the built worker and
-#   the shipped detector: run det first), v5 a fifth of 5000 with a second CJK harvest.
+#   the shipped detector: run det first), v5 a fifth of 5000 with a second CJK harvest, v6 v5
+#   widened (--arch v3s4w) and trained 2500 + 3000 steps with a third.
 #
 # One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
 # OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
@@ -139,8 +141,23 @@ train_rec() {
       --harvest-share 0.4 --val 1000 --eval-every 500"
   $PY -m rec.train $REC7_ARGS --steps 4000 --stop-at 500 >> logs/rec7.log 2>&1
   $PY -m rec.train $REC7_ARGS --steps 4800 --keep 3000 3500 4000 4500 >> logs/rec7.log 2>&1
-  $PY -m rec.export --ckpt runs/rec7/last.pt --fixtures
   $PY -m rec.validate --ckpt runs/rec7/last.pt
+  # v8: a seventh cycle from v7. Its first 500 steps ran in a 4800-step cycle with a sixth harvest
+  # (seed 4444); its machine was replaced there, and from those weights a 3200-step cycle at a lower
+  # peak rate ran with the four harvests that detector v5 cut (a seventh of seed 7777 among them).
+  if fresh; then rm -rf runs/rec8a runs/rec8 runs/harvest-d5s4 runs/harvest-d5s7; fi
+  harvest runs/harvest-d5s4 ../models/det --seed 4444
+  harvest runs/harvest-d5s7 ../models/det --seed 7777
+  $PY -m rec.train --init runs/rec7/last.pt --run-dir runs/rec8a --steps 4800 --stop-at 500 --lr 1e-3 \
+      --seed 8 --threads 8 --workers 5 --harvest-share 0.4 --val 1000 --eval-every 500 \
+      --harvest runs/harvest-d4,runs/harvest-d4s8,runs/harvest-d4photo,runs/harvest-d5s3,runs/harvest-d5photo,runs/harvest-d5s4 \
+      >> logs/rec8.log 2>&1
+  $PY -m rec.train --init runs/rec8a/last.pt --run-dir runs/rec8 --steps 3200 --keep 2000 2400 2800 \
+      --lr 7e-4 --seed 18 --threads 8 --workers 5 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --harvest runs/harvest-d5s3,runs/harvest-d5s4,runs/harvest-d5s7,runs/harvest-d5photo \
+      >> logs/rec8.log 2>&1
+  $PY -m rec.export --ckpt runs/rec8/last.pt --fixtures
+  $PY -m rec.validate --ckpt runs/rec8/last.pt
 }
 
 train_cls() {
@@ -181,8 +198,21 @@ train_rec_cjk() {
   $PY -m rec_cjk.train --run-dir runs/cjk6 --init runs/cjk5/last.pt --steps 5000 --batch 32 \
       --lr 1e-3 --threads 4 --workers 3 --seed 16 --harvest runs/harvest-cjk-d5,runs/harvest-cjk-d5b \
       --harvest-share 0.4 >> logs/cjk6.log 2>&1
-  $PY -m rec_cjk.export --ckpt runs/cjk6/last.pt --fixtures
   $PY -m rec_cjk.validate --ckpt runs/cjk6/last.pt
+  # v6: v5 widened (--arch v3s4w: the added channels start with zero weights into the kept ones),
+  # a 6000-step cycle with a third harvest that stopped after step 2500 when its machine was
+  # replaced, then a 3000-step cycle from those weights at a lower peak rate.
+  if fresh; then rm -rf runs/cjk7a runs/cjk7w runs/harvest-cjk-d5c; fi
+  harvest runs/harvest-cjk-d5c ../models/det --seed 7373 --cjk
+  CJK7_HARVEST="--harvest runs/harvest-cjk-d5,runs/harvest-cjk-d5b,runs/harvest-cjk-d5c --harvest-share 0.4"
+  $PY -m rec_cjk.train --run-dir runs/cjk7a --arch v3s4w --init runs/cjk6/last.pt --steps 6000 \
+      --stop-at 2500 --batch 32 --lr 1e-3 --threads 4 --workers 3 --seed 17 $CJK7_HARVEST \
+      >> logs/cjk7w.log 2>&1
+  $PY -m rec_cjk.train --run-dir runs/cjk7w --arch v3s4w --init runs/cjk7a/last.pt --steps 3000 \
+      --batch 32 --lr 6e-4 --threads 4 --workers 3 --seed 27 $CJK7_HARVEST --keep 1500 2000 2500 \
+      --eval-every 500 >> logs/cjk7w.log 2>&1
+  $PY -m rec_cjk.export --ckpt runs/cjk7w/last.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjk7w/last.pt
 }
 
 [ $# -gt 0 ] || set -- det rec cls rec_cjk
