@@ -15,13 +15,13 @@
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
 #   with CJK text, then with a fifth of the pages photographed (see train_det).
-# rec (recogniser v8): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v9): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
 #   v5 a fourth on lines cut by detector v4, v6 a fifth with photographed pages' lines, v7 a sixth
-#   with two more harvests cut by detector v5, v8 a seventh on lines cut by detector v5 only
-#   (see train_rec).
+#   with two more harvests cut by detector v5, v8 a seventh on lines cut by detector v5 only,
+#   v9 an eighth with two more of them (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
 # rec_cjk (CJK recogniser v6): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
@@ -156,8 +156,18 @@ train_rec() {
       --lr 7e-4 --seed 18 --threads 8 --workers 5 --harvest-share 0.4 --val 1000 --eval-every 400 \
       --harvest runs/harvest-d5s3,runs/harvest-d5s4,runs/harvest-d5s7,runs/harvest-d5photo \
       >> logs/rec8.log 2>&1
-  $PY -m rec.export --ckpt runs/rec8/last.pt --fixtures
   $PY -m rec.validate --ckpt runs/rec8/last.pt
+  # v9: an eighth cycle from v8 with two more harvests cut by detector v5 (a fifth seed's pages and
+  # 300 photographed pages of another), 40 % of each batch from the six.
+  if fresh; then rm -rf runs/rec9 runs/harvest-d5s5 runs/harvest-d5photo2; fi
+  harvest runs/harvest-d5s5 ../models/det --seed 5555
+  harvest runs/harvest-d5photo2 ../models/det --seed 2323 --pages 300 --photo
+  $PY -m rec.train --init runs/rec8/last.pt --run-dir runs/rec9 --steps 2400 --keep 1600 2000 2400 \
+      --lr 5e-4 --seed 19 --threads 8 --workers 5 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --harvest runs/harvest-d5s3,runs/harvest-d5s4,runs/harvest-d5s7,runs/harvest-d5s5,runs/harvest-d5photo,runs/harvest-d5photo2 \
+      >> logs/rec9.log 2>&1
+  $PY -m rec.export --ckpt runs/rec9/last.pt --fixtures
+  $PY -m rec.validate --ckpt runs/rec9/last.pt
 }
 
 train_cls() {
