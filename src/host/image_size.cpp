@@ -264,9 +264,22 @@ class Text {
   std::size_t at_;
 };
 
-bool Netpbm(const Bytes& b, ImageSize& size) {
-  if (!b.Has(0, 3) || b.At(0) != 'P' || !std::isspace(b.At(2))) return false;
+// The kind letter of a PBM/PGM/PPM (1-6), PAM (7) or PFM (F, f) file, which
+// begins "P", that letter, white space; 0 for other bytes.
+unsigned char NetpbmKind(const Bytes& b) {
+  if (!b.Has(0, 3) || b.At(0) != 'P' || !std::isspace(b.At(2))) return 0;
   const unsigned char kind = b.At(1);
+  return (kind >= '1' && kind <= '7') || kind == 'F' || kind == 'f' ? kind : 0;
+}
+
+bool IsPfm(const Bytes& b) {
+  const unsigned char kind = NetpbmKind(b);
+  return kind == 'F' || kind == 'f';
+}
+
+bool Netpbm(const Bytes& b, ImageSize& size) {
+  const unsigned char kind = NetpbmKind(b);
+  if (kind == 0) return false;
   uint64_t width = 0, height = 0;
   if (kind >= '1' && kind <= '6') {
     Text text(b, 2);
@@ -383,8 +396,7 @@ constexpr std::size_t kDicomPreamble = 128;
 bool HasImageSignature(const unsigned char* data, std::size_t length) {
   if (data == nullptr) return false;
   const Bytes b(data, length);
-  const bool netpbm = b.Has(0, 3) && b.At(0) == 'P' && std::isspace(b.At(2)) &&
-                      ((b.At(1) >= '1' && b.At(1) <= '7') || b.At(1) == 'F' || b.At(1) == 'f');
+  const bool netpbm = NetpbmKind(b) != 0;
   return b.Starts(0, "\x89PNG\r\n\x1a\n") || b.Starts(0, "\xFF\xD8\xFF") || b.Starts(0, "BM") ||
          b.Starts(0, "II*\0", 4) || b.Starts(0, "MM\0*", 4) || b.Starts(0, "II+\0", 4) ||
          b.Starts(0, "MM\0+", 4) || (b.Starts(0, "RIFF") && b.Starts(8, "WEBP")) || netpbm ||
@@ -397,10 +409,7 @@ const char* UnsafeImageFormat(const unsigned char* data, std::size_t length) {
   const Bytes b(data, length);
   if (b.Starts(kDicomPreamble, "DICM")) return "DICOM";
   if (b.Starts(0, "#?RADIANCE") || b.Starts(0, "#?RGBE")) return "Radiance HDR";
-  if (b.Has(0, 3) && b.At(0) == 'P' && (b.At(1) == 'F' || b.At(1) == 'f') &&
-      std::isspace(b.At(2))) {
-    return "PFM";
-  }
+  if (IsPfm(b)) return "PFM";
   return nullptr;
 }
 
