@@ -6,12 +6,15 @@ line of words separated by ordinary spaces; separate runs on one row are always 
 A quad is the tight ink box of the run (clockwise from top-left). degrade() applies JPEG, blur,
 down-and-up scaling, rotation, perspective, uneven light and noise, moving the quads with the image.
 """
+import random
+
 import cv2
 import numpy as np
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 from common import fonts as fontlib
 from common import page_text as textgen
+from common import screen_text
 
 _FONTS = None
 _FONT_CACHE = {}
@@ -107,6 +110,7 @@ class Page:
         self.sans = [fam["any"][i] for i in rng.choice(len(fam["any"]), size=3)]
         self.mono = fam["mono"][rng.integers(len(fam["mono"]))]
         self.cjkfont = fam["cjk"][rng.integers(len(fam["cjk"]))] if fam["cjk"] else None
+        self.screen_share = 0.0   # set by render_page
 
     # ---------------------------------------------------------------- text
     def pick_font(self, mono=False, cjk=None):
@@ -185,7 +189,13 @@ class Page:
         cjk = self.cjk if cjk is None else cjk
         if cjk and self.rng.random() < 0.75:
             return textgen.line(self.rng, cjk=True, kana=self.kana)
+        if self.screen_share and self.rng.random() < self.screen_share:  # drawn only then
+            return self.screen_line(nmax * 12)
         return textgen.line(self.rng, nmin, nmax)
+
+    def screen_line(self, max_len):
+        """A line of running text, options, change log or code (common.screen_text)."""
+        return screen_text.screen_line(random.Random(int(self.rng.integers(2 ** 62))), max_len=max_len)
 
     # ---------------------------------------------------------------- non-text
     def icon(self, x, y, s, color):
@@ -506,7 +516,10 @@ def w_code(page, box, rng, bg, terminal=False):
             y += lh
             continue
         indent = int(np.clip(indent + rng.integers(-1, 2), 0, 6))
-        if terminal:
+        if page.screen_share and rng.random() < page.screen_share:
+            t = page.screen_line(int(rng.integers(20, 100)))
+            segs = [(tk, cols[rng.integers(4)]) for tk in t.split()] if not terminal else None
+        elif terminal:
             t = (rng.choice(["$ ", "# ", "> ", "user@host:~$ ", ""]) + textgen.code(rng)) if rng.random() < 0.4 \
                 else textgen.line(rng, 1, 8)
             segs = None
@@ -608,10 +621,13 @@ def make_theme(rng):
     return {"bg": bg}
 
 
-def render_page(rng, w, h, page_out=None):
-    """(image, quads, tiny); page_out, a list, receives the Page (its texts and contrasts)."""
+def render_page(rng, w, h, page_out=None, screen_share=0.0):
+    """(image, quads, tiny); page_out, a list, receives the Page (its texts and contrasts).
+    screen_share: share of the Latin text runs drawn from common.screen_text (running text,
+    options, change logs, code) instead of page_text's word runs."""
     theme = make_theme(rng)
     page = Page(rng, w, h, theme)
+    page.screen_share = screen_share
     if page_out is not None:
         page_out.append(page)
     if rng.random() < 0.1:  # gradient or picture page background

@@ -25,13 +25,14 @@ from det.model import Detector
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PHOTO_SHARE = 0.0  # share of training pages photographed instead of degraded (--photo-share)
+SCREEN_SHARE = 0.0  # share of text runs from common.screen_text (--screen-text)
 
 
 def make_sample(rng, crop):
     """One training crop: (normalised BGR 3xCxC, shrink target CxC, loss mask CxC, BCE weight CxC)."""
     pw = int(rng.integers(crop, int(crop * 1.8)))
     ph = int(rng.integers(crop, int(crop * 1.6)))
-    img, quads, tiny = synth.render_page(rng, pw, ph)
+    img, quads, tiny = synth.render_page(rng, pw, ph, screen_share=SCREEN_SHARE)
     if rng.random() < 0.15:  # render large, show small: other anti-aliasing, smaller text
         f = rng.uniform(0.55, 0.9)
         nw, nh = max(crop, int(pw * f)), max(crop, int(ph * f))
@@ -179,11 +180,15 @@ def main():
                     help="loss weight of the pixels across both ends of each line (det/targets.py end_bands)")
     ap.add_argument("--photo-share", type=float, default=0.0,
                     help="share of training pages photographed (det/synth.py photograph()) instead of degraded")
+    ap.add_argument("--screen-text", type=float, default=0.0,
+                    help="share of text runs drawn from common.screen_text (running text, options, "
+                         "change logs, code) instead of word runs")
     args = ap.parse_args()
     targets.EXTRA_SHRINK = args.extra_shrink  # loader processes are forked after this
     targets.END_WEIGHT = args.end_weight
-    global PHOTO_SHARE
+    global PHOTO_SHARE, SCREEN_SHARE
     PHOTO_SHARE = args.photo_share
+    SCREEN_SHARE = args.screen_text
 
     torch.set_num_threads(args.threads)
     cv2.setNumThreads(1)

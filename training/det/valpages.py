@@ -2,13 +2,15 @@
 
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val [--pages 100] [--seed 5151]
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-photo --photo [--pages 40]
+  /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-doc --screen-text --seed 6161 [--pages 100]
 
 Writes OUT/images/<id>.png, OUT/gt/<id>.json (lines: text, box clockwise from top-left tight around
 the ink, size_px, contrast, ignore) and OUT/manifest.json, so that the evaluation's scorer and
 bench/evaluate.py --data OUT score the worker on them. Pages are drawn by the detector's page
 generator with a seed that training never uses; every second page is degraded, or with --photo every
 page is photographed (det/synth.py photograph(): the same pages as without it, seen through a camera,
-so the two sets compare page by page). Latin pages only;
+so the two sets compare page by page). With --screen-text most text runs are running text, options,
+change logs and code (common.screen_text) instead of word runs. Latin pages only;
 lines under 5 px, under 8 px fonts or with characters outside dictionary v1 are marked ignore.
 """
 import argparse
@@ -24,10 +26,14 @@ from det import synth
 SIZES = ((1280, 800), (1440, 900), (1024, 768), (800, 600), (1920, 1080), (1366, 768), (390, 844), (600, 400))
 
 
-def page(rng, w, h):
+#: Share of text runs from common.screen_text on --screen-text pages.
+SCREEN_PAGE_SHARE = 0.6
+
+
+def page(rng, w, h, screen_share=0.0):
     while True:
         out = []
-        img, quads, tiny = synth.render_page(rng, w, h, page_out=out)
+        img, quads, tiny = synth.render_page(rng, w, h, page_out=out, screen_share=screen_share)
         p = out[0]
         if not p.cjk and len(quads):
             return img, quads, tiny, p
@@ -78,9 +84,14 @@ def main():
     ap.add_argument("--pages", type=int, default=100)
     ap.add_argument("--seed", type=int, default=5151)
     ap.add_argument("--photo", action="store_true", help="photograph every page (prefix pho)")
+    ap.add_argument("--screen-text", action="store_true",
+                    help="pages of running text, options, change logs and code (prefix doc; give "
+                         "them a seed of their own)")
     a = ap.parse_args()
-    n, n_lines = write_pages(a.out, a.pages, a.seed, SIZES, page, CHARSET, "pho" if a.photo else "val",
-                             lambda p, kind: (kind, "en"), photo=a.photo)
+    share = SCREEN_PAGE_SHARE if a.screen_text else 0.0
+    prefix = "pho" if a.photo else "doc" if a.screen_text else "val"
+    n, n_lines = write_pages(a.out, a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, share), CHARSET,
+                             prefix, lambda p, kind: (kind, "en"), photo=a.photo)
     print("%d pages, %d scored lines -> %s" % (n, n_lines, a.out))
 
 

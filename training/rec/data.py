@@ -7,8 +7,12 @@ import torch
 from torch.utils.data import IterableDataset, get_worker_info
 
 from common.charset import encode
+from common.screen_text import screen_line
 from rec.preprocess import normalize, rec_resize
 from rec.synth import render_crop
+
+#: Longest text of a screen_text line, drawn per line (documents wrap at 60-110 characters).
+SCREEN_LENGTHS = (25, 40, 60, 80, 100)
 
 MAX_W = 512
 
@@ -52,22 +56,30 @@ def line_sample(rng, render, encode_text, time_stride, harvest=None, share=0.0):
             return normalize(img), lab, text
 
 
-def make_sample(rng, harvest=None, share=0.0):
-    """One Latin line (see line_sample), time stride 2."""
-    return line_sample(rng, render_crop, encode, 2, harvest, share)
+def make_sample(rng, harvest=None, share=0.0, screen_share=0.0):
+    """One Latin line (see line_sample), time stride 2. With probability screen_share a rendered
+    line takes its text from common.screen_text (running text, options, change logs, code)
+    instead of the general mix; at 0 no draw is spent, so fixed sets stay as they were."""
+    render = render_crop
+    if screen_share > 0:
+        def render(r):
+            if r.random() < screen_share:
+                return render_crop(r, text=screen_line(r, max_len=r.choice(SCREEN_LENGTHS)))
+            return render_crop(r)
+    return line_sample(rng, render, encode, 2, harvest, share)
 
 
 class RecBatches(IterableDataset):
     """Endless batches; lines of similar width are batched together and padded by
     repeating their last column (the engine itself never pads)."""
 
-    def __init__(self, batch_size, seed, group=4, harvest=None, share=0.0):
+    def __init__(self, batch_size, seed, group=4, harvest=None, share=0.0, screen_share=0.0):
         self.bs, self.seed, self.group = batch_size, seed, group
-        self.harvest, self.share = harvest, share
+        self.harvest, self.share, self.screen_share = harvest, share, screen_share
 
     def sample(self, rng):
         """One (array, label classes, text) sample; other recognisers' loaders override it."""
-        return make_sample(rng, self.harvest, self.share)
+        return make_sample(rng, self.harvest, self.share, self.screen_share)
 
     def __iter__(self):
         wi = get_worker_info()

@@ -3,6 +3,7 @@
   /usr/bin/python3 -m rec.train --steps 12000      (run from training/)
 """
 import argparse
+import functools
 import os
 
 import torch
@@ -33,13 +34,17 @@ def main():
                                   "(several: comma-separated)")
     ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
     ap.add_argument("--arch", default="v3", choices=sorted(ARCHS))
+    ap.add_argument("--screen-text", type=float, default=0.0,
+                    help="share of rendered lines whose text is common.screen_text's (running text, "
+                         "options, change logs, code)")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
     print(run_line(vars(args)), flush=True)
     model = ARCHS[args.arch](NUM_CLASSES)
-    loop.run(args, model, args.arch, init_from, fixed_set(args.val, seed=777001), RecBatches, decode_greedy)
+    loop.run(args, model, args.arch, init_from, fixed_set(args.val, seed=777001),
+             functools.partial(RecBatches, screen_share=args.screen_text), decode_greedy)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,8 @@ never uses (all renderers, margins, widgets and degradations of rec.synth), read
                                    [--lines 5000]        (run from training/)
 
 Prints line CER, the share of lines read exactly, and both for short items (<= 3 characters) and
-for lines whose text mixes case; --show N prints the first N misread lines.
+for lines whose text mixes case; --show N prints the first N misread lines. --screen-text reads
+5000 lines of common.screen_text instead (another never-trained seed), with their own groups.
 """
 import argparse
 import os
@@ -22,12 +23,14 @@ from rec.data import make_sample
 from rec.model import ARCHS
 
 SEED = 20261222
+#: Seed of the --screen-text lines (never used in training either).
+SCREEN_SEED = 20261223
 
 
-def lines(n, seed=SEED):
+def lines(n, seed=SEED, screen_share=0.0):
     rng = random.Random(seed)
     np.random.seed(seed % (2 ** 31))
-    return [make_sample(rng)[::2] for _ in range(n)]   # (normalised array, text)
+    return [make_sample(rng, screen_share=screen_share)[::2] for _ in range(n)]   # (normalised array, text)
 
 
 def reader(args, build, decode):
@@ -81,6 +84,19 @@ def latin_groups(text):
         yield "mixed case"
 
 
+def screen_groups(text):
+    """Lines that end in a period, that start with "-", "_", "#" or "*", that hold a sentence end
+    followed by more text, and that hold an underscore."""
+    if text.endswith("."):
+        yield "ends in ."
+    if text[:1] in "-_#*":
+        yield "starts with - _ # *"
+    if any(text[i] in ".?!" and text[i + 1] == " " for i in range(len(text) - 1)):
+        yield "sentence end inside"
+    if "_" in text:
+        yield "underscore"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--ckpt", default=os.path.join(os.path.dirname(__file__), "..", "runs", "rec3", "best.pt"))
@@ -88,11 +104,18 @@ def main():
     ap.add_argument("--lines", type=int, default=5000)
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--show", type=int, default=0)
+    ap.add_argument("--screen-text", action="store_true",
+                    help="lines of running text, options, change logs and code instead (another seed)")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
     cv2.setNumThreads(args.threads)
     read = reader(args, lambda ck: ARCHS[ck.get("arch", "v2")](NUM_CLASSES), decode_greedy)
-    report(lines(args.lines), read, ("all", "short", "mixed case"), latin_groups, args.show)
+    if args.screen_text:
+        report(lines(args.lines, SCREEN_SEED, screen_share=1.0), read,
+               ("all", "ends in .", "starts with - _ # *", "sentence end inside", "underscore"),
+               screen_groups, args.show)
+    else:
+        report(lines(args.lines), read, ("all", "short", "mixed case"), latin_groups, args.show)
 
 
 if __name__ == "__main__":

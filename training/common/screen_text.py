@@ -1,0 +1,198 @@
+"""Training text shaped like the lines of documents, manuals, change logs and code on screen.
+
+screen_line(rng, max_len) takes a random.Random and returns one line over dictionary v1's
+characters plus the space (never empty, no leading/trailing or double spaces), as
+common.text.random_line does. Where random_line draws one phrase per line, these are the
+shapes that wrapped running text and listings give a line:
+- a window out of running text, so that a line starts or ends inside a sentence and holds
+  sentence ends (". The", "? If") in its middle, and ends in "." as often as text does;
+- command-line options ("-a, --no-architecture", "-C file, --config-file=file"), with or
+  without their description;
+- change-log lines: sign-offs ("-- Name <mail>  Tue, 31 Jan 2023 22:05:24 +0000"), "[ Name ]",
+  bulleted entries, version headers;
+- code with leading underscores and double-underscore names ("_pyio.py", "def _get(self):",
+  "__init__"), comments that start with "#" and keywords at the start of the line.
+Words come only from the word lists (common.text) and the generators here.
+"""
+import string
+
+from . import text as base
+from .text import _clean, _eng_word, _ident, _number, _numeric, _path  # noqa: F401 (shared generators)
+
+_ABBREV = ("e.g.", "i.e.", "etc.", "vs.", "No.", "Fig.", "approx.", "Dr.", "Mr.", "cf.")
+_ENDS = ".........?!:"
+_MARKS = ",,,,,;:"
+_QUOTES = ('"%s"', "'%s'", "(%s)", "`%s`", "«%s»", "“%s”", "‘%s’", "<%s>", "[%s]")
+
+
+def _prose_word(rng):
+    r = rng.random()
+    if r < 0.86:
+        return _eng_word(rng)
+    if r < 0.9:
+        return _number(rng)
+    if r < 0.93:
+        return _ident(rng)
+    if r < 0.96:
+        return _path(rng)
+    if r < 0.98:
+        return rng.choice(_ABBREV)
+    return _numeric(rng)
+
+
+def _running_text(rng, n_sentences):
+    words = []
+    for _ in range(n_sentences):
+        s = [_prose_word(rng) for _ in range(rng.randint(2, 16))]
+        s[0] = s[0][:1].upper() + s[0][1:]
+        for i in range(len(s) - 1):
+            if rng.random() < 0.08:
+                s[i] += rng.choice(_MARKS)
+            if rng.random() < 0.03:
+                s[i] = rng.choice(_QUOTES) % s[i]
+        if s[-1][-1:] != ".":
+            s[-1] += rng.choice(_ENDS)
+        words += s
+    return words
+
+
+def prose(rng):
+    """A window of 1..18 words out of running text, cut at word boundaries."""
+    words = _running_text(rng, rng.randint(1, 5))
+    n = rng.randint(1, 18)
+    if rng.random() < 0.3:      # a paragraph's last line: it ends where the text ends
+        start = max(0, len(words) - n)
+    elif rng.random() < 0.3:    # its first line
+        start = 0
+    else:
+        start = rng.randint(0, max(0, len(words) - n))
+    return " ".join(words[start:start + n])
+
+
+def _long_option(rng):
+    return "--" + "-".join(_ident(rng).replace("_", "-").lower().split("-")[:rng.randint(1, 3)])
+
+
+def option(rng):
+    """A command-line option as help texts and manuals list it, sometimes with its description."""
+    short = "-" + rng.choice(string.ascii_letters + string.digits + "?")
+    long_ = _long_option(rng)
+    arg = rng.choice(("FILE", "file", "DIR", "dir", "N", "NUM", "WHEN", "PATTERN", "name", "SIZE",
+                      "<file>", "[dir]", "[=WHEN]", "=FILE", "=file"))
+    r = rng.random()
+    if r < 0.3:
+        s = "%s, %s" % (short, long_)
+    elif r < 0.45:
+        s = "%s %s, %s%s" % (short, arg.strip("=[]<>"), long_, "=" + arg.strip("=[]<>"))
+    elif r < 0.6:
+        s = "%s%s" % (long_, arg if arg[0] in "=[" else " " + arg)
+    elif r < 0.75:
+        s = "%s, %s%s" % (short, long_, arg if arg[0] in "=[" else " " + arg)
+    elif r < 0.85:
+        s = short + ("" if rng.random() < 0.5 else " " + arg)
+    else:
+        s = long_
+    if rng.random() < 0.45:
+        d = prose(rng) if rng.random() < 0.5 else base._sentence(rng, rng.randint(1, 7), _eng_word)
+        s += rng.choice((" ", "  ", "    ")) + d
+    return s
+
+
+def _name(rng):
+    return " ".join(w[:1].upper() + w[1:].lower() for w in (
+        "".join(c for c in _eng_word(rng) if c.isalpha()) or "Ann" for _ in range(rng.randint(2, 3))))
+
+
+def _mail(rng):
+    return "%s@%s.%s" % (_ident(rng).lower()[:12], _ident(rng).lower()[:10], rng.choice(base._TLDS))
+
+
+def changelog(rng):
+    """A line of a change log: sign-off, maintainer header, entry, version header."""
+    r = rng.random()
+    if r < 0.25:
+        return " -- %s <%s>  %s, %02d %s %d %02d:%02d:%02d %s%04d" % (
+            _name(rng), _mail(rng), rng.choice(base._DAYS)[:3], rng.randint(1, 31),
+            rng.choice(base._MONTHS)[:3], rng.randint(1995, 2030), rng.randint(0, 23),
+            rng.randint(0, 59), rng.randint(0, 59), rng.choice("+-"), rng.choice((0, 100, 200, 530, 800)))
+    if r < 0.4:
+        return "[ %s ]" % _name(rng)
+    if r < 0.75:
+        body = prose(rng) if rng.random() < 0.5 else " ".join(_running_text(rng, 1))
+        if rng.random() < 0.3:
+            body = "%s: %s" % (_path(rng) if rng.random() < 0.5 else "d/" + _ident(rng).lower(), body)
+        return rng.choice(("* ", "- ", "+ ", "  * ", "")) + body
+    if r < 0.9:
+        v = "%d.%d%s-%d" % (rng.randint(0, 40), rng.randint(0, 30),
+                            rng.choice(("", ".%d" % rng.randint(0, 30), "~git%d" % rng.randint(1, 99),
+                                        "+dfsg", "~rc%d" % rng.randint(1, 5))), rng.randint(1, 9))
+        if rng.random() < 0.3:
+            v = "%d:%s" % (rng.randint(1, 3), v)
+        return "%s (%s) %s; urgency=%s" % (_ident(rng).lower().replace("_", "-"), v,
+                                            rng.choice(("unstable", "experimental", "stable", "testing")),
+                                            rng.choice(("medium", "low", "high")))
+    return "(Closes: #%d)" % rng.randint(100000, 1099999) if rng.random() < 0.5 else \
+        "%s (LP: #%d)" % (" ".join(_running_text(rng, 1)), rng.randint(10000, 2000000))
+
+
+def _under(rng):
+    s = _ident(rng).lower()
+    r = rng.random()
+    if r < 0.45:
+        return "_" + s
+    if r < 0.7:
+        return "__%s__" % s.split("_")[0]
+    return s
+
+
+def code(rng):
+    """Code as editors show it: underscore names, comments, keywords at the start of the line."""
+    a, b = _under(rng), _under(rng)
+    forms = (
+        lambda: "%s.%s" % (a, rng.choice(("py", "py", "c", "h", "pyi", "so", "txt"))),
+        lambda: "def %s(%s):" % (a, ", ".join(["self"][:rng.randint(0, 1)] +
+                                             [_under(rng) for _ in range(rng.randint(0, 3))])),
+        lambda: "class %s(%s):" % (a.strip("_").title().replace("_", ""), b.strip("_").title().replace("_", "")),
+        lambda: "self.%s = %s" % (a, rng.choice(("None", "[]", "{}", "0", "True", b))),
+        lambda: "if %s is %s:" % (a, rng.choice(("None", "not None", "True"))),
+        lambda: "if type(%s) is %s:" % (a, rng.choice(("list", "dict", "str", "int"))),
+        lambda: "# %s" % prose(rng),
+        lambda: "#" + rng.choice("=-#~*") * rng.randint(3, 30),
+        lambda: '"""%s' % prose(rng) if rng.random() < 0.7 else '"""',
+        lambda: "return %s(%s)" % (a, b),
+        lambda: "from %s import %s" % (a, b),
+        lambda: "import %s" % a,
+        lambda: "%s %s" % (rng.choice(("def", "if", "for", "while", "return", "elif", "with", "raise",
+                                       "yield", "assert", "del", "not", "and", "or", "in")), prose(rng)),
+        lambda: "if __name__ == '__main__':",
+        lambda: "%d %s" % (rng.randint(1, 999), code(rng)),
+    )
+    return rng.choice(forms)()
+
+
+_SOURCES = ((0.45, prose), (0.2, option), (0.15, changelog), (0.2, code))
+_TOTAL = sum(w for w, _ in _SOURCES)
+
+
+def screen_line(rng, max_len=80):
+    """One line of document, manual, change-log or code text (1..max_len characters)."""
+    while True:
+        x = rng.random() * _TOTAL
+        for w, fn in _SOURCES:
+            x -= w
+            if x <= 0:
+                break
+        s = _clean(fn(rng))
+        if len(s) > max_len:
+            cut = s.rfind(" ", 0, max_len + 1)
+            s = s[:cut] if cut > max_len // 2 else s[:max_len]
+            s = s.strip()
+        if s:
+            return s
+
+
+if __name__ == "__main__":
+    import random
+    r = random.Random(0)
+    for _ in range(60):
+        print(screen_line(r))
