@@ -23,13 +23,14 @@
 #   with two more harvests cut by detector v5, v8 a seventh on lines cut by detector v5 only,
 #   v9 an eighth with two more of them (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
-# rec_cjk (CJK recogniser v6): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
+# rec_cjk (CJK recogniser v7): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
 #   training README); the rerun runs the 4200-step cycle throughout with today's shares.
 #   v2 is a second cycle of 3000 steps from v1's best, v3 a third of 4500 from v2's, v4 a fourth
 #   of 5000 from v3's and 1500 steps more with engine-cut CJK lines (needs the built worker and
 #   the shipped detector: run det first), v5 a fifth of 5000 with a second CJK harvest, v6 v5
-#   widened (--arch v3s4w) and trained 2500 + 3000 steps with a third.
+#   widened (--arch v3s4w) and trained 2500 + 3000 steps with a third, v7 two more cycles of 2400
+#   steps of it with a fourth.
 #
 # One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
 # OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
@@ -221,8 +222,20 @@ train_rec_cjk() {
   $PY -m rec_cjk.train --run-dir runs/cjk7w --arch v3s4w --init runs/cjk7a/last.pt --steps 3000 \
       --batch 32 --lr 6e-4 --threads 4 --workers 3 --seed 27 $CJK7_HARVEST --keep 1500 2000 2500 \
       --eval-every 500 >> logs/cjk7w.log 2>&1
-  $PY -m rec_cjk.export --ckpt runs/cjk7w/last.pt --fixtures
   $PY -m rec_cjk.validate --ckpt runs/cjk7w/last.pt
+  # v7: two 2400-step cycles of v6 with a fourth harvest (400 CJK pages of seed 7474), the second
+  # from the first's end at a lower peak rate.
+  if fresh; then rm -rf runs/cjk8w runs/cjk9w runs/harvest-cjk-d5d; fi
+  harvest runs/harvest-cjk-d5d ../models/det --seed 7474 --cjk
+  CJK8_HARVEST="--harvest runs/harvest-cjk-d5,runs/harvest-cjk-d5b,runs/harvest-cjk-d5c,runs/harvest-cjk-d5d --harvest-share 0.4"
+  $PY -m rec_cjk.train --run-dir runs/cjk8w --arch v3s4w --init runs/cjk7w/last.pt --steps 2400 \
+      --batch 32 --lr 5e-4 --threads 4 --workers 3 --seed 28 $CJK8_HARVEST --keep 1500 2000 \
+      --eval-every 500 >> logs/cjk8w.log 2>&1
+  $PY -m rec_cjk.train --run-dir runs/cjk9w --arch v3s4w --init runs/cjk8w/last.pt --steps 2400 \
+      --batch 32 --lr 4e-4 --threads 4 --workers 3 --seed 29 $CJK8_HARVEST --keep 1500 2000 \
+      --eval-every 500 >> logs/cjk9w.log 2>&1
+  $PY -m rec_cjk.export --ckpt runs/cjk9w/last.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjk9w/last.pt
 }
 
 [ $# -gt 0 ] || set -- det rec cls rec_cjk
