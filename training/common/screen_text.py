@@ -73,25 +73,30 @@ def _long_option(rng):
     return "--" + "-".join(_ident(rng).replace("_", "-").lower().split("-")[:rng.randint(1, 3)])
 
 
-def option(rng):
-    """A command-line option as help texts and manuals list it, sometimes with its description."""
+def option_head(rng):
+    """A command-line option as help texts and manuals list it: "-a, --long", "-C file,
+    --config-file=file", "--long[=WHEN]", "-n NUM" ..."""
     short = "-" + rng.choice(string.ascii_letters + string.digits + "?")
     long_ = _long_option(rng)
     arg = rng.choice(("FILE", "file", "DIR", "dir", "N", "NUM", "WHEN", "PATTERN", "name", "SIZE",
                       "<file>", "[dir]", "[=WHEN]", "=FILE", "=file"))
     r = rng.random()
     if r < 0.3:
-        s = "%s, %s" % (short, long_)
-    elif r < 0.45:
-        s = "%s %s, %s%s" % (short, arg.strip("=[]<>"), long_, "=" + arg.strip("=[]<>"))
-    elif r < 0.6:
-        s = "%s%s" % (long_, arg if arg[0] in "=[" else " " + arg)
-    elif r < 0.75:
-        s = "%s, %s%s" % (short, long_, arg if arg[0] in "=[" else " " + arg)
-    elif r < 0.85:
-        s = short + ("" if rng.random() < 0.5 else " " + arg)
-    else:
-        s = long_
+        return "%s, %s" % (short, long_)
+    if r < 0.45:
+        return "%s %s, %s%s" % (short, arg.strip("=[]<>"), long_, "=" + arg.strip("=[]<>"))
+    if r < 0.6:
+        return "%s%s" % (long_, arg if arg[0] in "=[" else " " + arg)
+    if r < 0.75:
+        return "%s, %s%s" % (short, long_, arg if arg[0] in "=[" else " " + arg)
+    if r < 0.85:
+        return short + ("" if rng.random() < 0.5 else " " + arg)
+    return long_
+
+
+def option(rng):
+    """An option (option_head), sometimes with its description."""
+    s = option_head(rng)
     if rng.random() < 0.45:
         d = prose(rng) if rng.random() < 0.5 else base._sentence(rng, rng.randint(1, 7), _eng_word)
         s += rng.choice((" ", "  ", "    ")) + d

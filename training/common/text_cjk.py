@@ -19,6 +19,7 @@ import os
 import re
 import subprocess
 
+from . import screen_text
 from . import text as latin
 from .charset_cjk import CHARSET
 
@@ -340,6 +341,25 @@ def random_line(rng, max_len=40, script=None):
                 s = cut or s[:max_len]
             return s, script
     return _word(rng, script), script
+
+
+def screen_line(rng, max_len=60):
+    """A line of a CJK help text or manual: an option with a CJK description ("-B, --block=N 指定..."),
+    a CJK sentence with its full stop, or (two in five) a Latin line of common.screen_text
+    (running text, options, change logs, code). -> (text, script)."""
+    r = rng.random()
+    if r < 0.4:
+        return screen_text.screen_line(rng, max_len), "latin"
+    script = rng.choice(("hans", "hans", "hant", "ja", "ja"))
+    if r < 0.75:
+        s = screen_text.option_head(rng) + rng.choice((" ", "  ", "    ", "")) + \
+            _mixed(rng, script, rng.randint(2, 8))
+    else:
+        s = _mixed(rng, script, rng.randint(3, 12))
+        if s[-1:] not in "。；：.!?！？、，":
+            s += rng.choice(("。", "。", "；", "：", ".", ""))
+    s = _clean(s)[:max_len].rstrip()
+    return (s, script) if s else (_word(rng, script), script)
 
 
 if __name__ == "__main__":

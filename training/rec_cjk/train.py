@@ -9,6 +9,7 @@ the dictionary, so they keep their indices; the space moves to the end).
       --run-dir runs/cjk1 --init ../training/runs/rec3/best.pt      (run from training/)
 """
 import argparse
+import functools
 import os
 
 import torch
@@ -79,13 +80,16 @@ def main():
     ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule); "
                     "a narrower CJK checkpoint widens into --arch")
     ap.add_argument("--arch", choices=sorted(ARCHS), default=ARCH)
+    ap.add_argument("--screen-text", type=float, default=0.0,
+                    help="share of rendered lines whose text is a help text's or manual's "
+                         "(common.text_cjk.screen_line)")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
     print(run_line(vars(args), classes=NUM_CLASSES), flush=True)
-    loop.run(args, build(arch=args.arch), args.arch, init_from, fixed_set(args.val, seed=VAL_SEED), RecBatches,
-             decode_greedy, time_stride=TIME_STRIDE)
+    loop.run(args, build(arch=args.arch), args.arch, init_from, fixed_set(args.val, seed=VAL_SEED),
+             functools.partial(RecBatches, screen_share=args.screen_text), decode_greedy, time_stride=TIME_STRIDE)
 
 
 if __name__ == "__main__":
