@@ -3,13 +3,15 @@ run through the worker (ketrun-ocr, the bundled detector and its box expansion),
 matched to the one ground-truth line it covers, and the box is cut out with the engine's own crop.
 The recogniser thus learns the margins, the cut glyphs and the widget remains it really gets.
 
-  /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777] [--photo] [-- worker flags]
+  /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777] [--photo] [--screen-text]
+                                  [-- worker flags]
   (from training/; the bundled models next to build/bin/ketrun-ocr unless the flags name others)
 
 Writes OUT/crops/<n>.png and OUT/labels.tsv (file, text). The seed must differ from the
-validation pages' (det.valpages 5151, rec_cjk.valpages 6161) and never be used to draw validation
-data. --cjk draws Chinese and Japanese pages (for rec_cjk.train --harvest), --photo photographs
-every page.
+validation pages' (det.valpages 5151, rec_cjk.valpages and det.valpages --screen-text 6161) and
+never be used to draw validation data. --cjk draws Chinese and Japanese pages (for rec_cjk.train
+--harvest), --photo photographs every page, --screen-text draws det.valpages --screen-text's pages
+(running text, options, change logs, code).
 """
 import argparse
 import json
@@ -23,7 +25,7 @@ import numpy as np
 from common.charset import CHARSET
 from common.charset_cjk import CHARSET as CJK_CHARSET
 from det import synth as page_synth
-from det.valpages import SIZES, page
+from det.valpages import SCREEN_PAGE_SHARE, SIZES, page
 from rec.evalcrops import crop_box
 from rec_cjk.valpages import page as cjk_page
 
@@ -31,7 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 REPO = os.path.dirname(ROOT)
 
-VALIDATION_SEEDS = (5151, 6161)  # det.valpages's and rec_cjk.valpages's
+VALIDATION_SEEDS = (5151, 6161)  # det.valpages's; rec_cjk.valpages's and det.valpages --screen-text's
 MIN_IOU = 0.5          # a found box and its line overlap at least this much (as the scorer matches)
 MAX_OTHER_COVER = 0.2  # a box that also covers this share of another line's area is a merge: skipped
 
@@ -98,11 +100,15 @@ def main():
                     help="Chinese and Japanese pages (rec_cjk.valpages's), labelled in dictionary cjk_v1")
     ap.add_argument("--photo", action="store_true",
                     help="photograph every page (det/synth.py photograph()) instead of degrading every second one")
+    ap.add_argument("--screen-text", action="store_true",
+                    help="pages of running text, options, change logs and code (det.valpages --screen-text's)")
     ap.add_argument("flags", nargs="*", help="worker flags after --, e.g. --det_model_dir=DIR")
     a = ap.parse_args()
     if a.seed in VALIDATION_SEEDS:
         sys.exit("seed %d draws validation pages" % a.seed)
     page_fn, charset = (cjk_page, CJK_CHARSET) if a.cjk else (page, CHARSET)
+    if a.screen_text:
+        page_fn = lambda r, w, h: page(r, w, h, SCREEN_PAGE_SHARE)  # noqa: E731
     img_dir, res_dir, crop_dir = (os.path.join(a.out, d) for d in ("pages", "found", "crops"))
     for d in (img_dir, res_dir, crop_dir):
         os.makedirs(d, exist_ok=True)
