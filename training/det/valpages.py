@@ -2,7 +2,7 @@
 
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val [--pages 100] [--seed 5151]
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-photo --photo [--pages 40]
-  /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-doc --screen-text --seed 6161 [--pages 100]
+  /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-doc --screen-text --seed 6161 --pages 60
 
 Writes OUT/images/<id>.png, OUT/gt/<id>.json (lines: text, box clockwise from top-left tight around
 the ink, size_px, contrast, ignore) and OUT/manifest.json, so that the evaluation's scorer and
