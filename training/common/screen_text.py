@@ -17,7 +17,7 @@ Words come only from the word lists (common.text) and the generators here.
 import string
 
 from . import text as base
-from .text import _clean, _eng_word, _ident, _number, _numeric, _path  # noqa: F401 (shared generators)
+from .text import _eng_word, _ident, _number, _numeric, _path
 
 _ABBREV = ("e.g.", "i.e.", "etc.", "vs.", "No.", "Fig.", "approx.", "Dr.", "Mr.", "cf.")
 _ENDS = ".........?!:"
@@ -176,24 +176,11 @@ def code(rng):
 
 
 _SOURCES = ((0.45, prose), (0.2, option), (0.15, changelog), (0.2, code))
-_TOTAL = sum(w for w, _ in _SOURCES)
 
 
 def screen_line(rng, max_len=80):
     """One line of document, manual, change-log or code text (1..max_len characters)."""
-    while True:
-        x = rng.random() * _TOTAL
-        for w, fn in _SOURCES:
-            x -= w
-            if x <= 0:
-                break
-        s = _clean(fn(rng))
-        if len(s) > max_len:
-            cut = s.rfind(" ", 0, max_len + 1)
-            s = s[:cut] if cut > max_len // 2 else s[:max_len]
-            s = s.strip()
-        if s:
-            return s
+    return base.draw_line(rng, _SOURCES, max_len)
 
 
 if __name__ == "__main__":

@@ -337,7 +337,6 @@ _SOURCES = (
     (0.30, _phrase), (0.12, _ui), (0.08, _foreign), (0.10, _code), (0.08, _path),
     (0.10, _numeric), (0.06, _table), (0.05, _terminal), (0.07, _random_run), (0.04, _typographic),
 )
-_TOTAL = sum(w for w, _ in _SOURCES)
 
 
 def _clean(s):
@@ -345,11 +344,14 @@ def _clean(s):
     return " ".join(s.split())
 
 
-def random_line(rng, max_len=60):
-    """One line of training text (1..max_len characters) drawn from a mix of sources."""
+def draw_line(rng, sources, max_len):
+    """One line (1..max_len characters) from sources, (weight, fn(rng) -> text) pairs: a source
+    drawn by weight, its text reduced to dictionary v1 and single spaces and, when longer than
+    max_len, cut at its last space within max_len (or hard when that would halve it)."""
+    total = sum(w for w, _ in sources)
     while True:
-        x = rng.random() * _TOTAL
-        for w, fn in _SOURCES:
+        x = rng.random() * total
+        for w, fn in sources:
             x -= w
             if x <= 0:
                 break
@@ -360,6 +362,11 @@ def random_line(rng, max_len=60):
             s = s.strip()
         if s:
             return s
+
+
+def random_line(rng, max_len=60):
+    """One line of training text (1..max_len characters) drawn from a mix of sources."""
+    return draw_line(rng, _SOURCES, max_len)
 
 
 if __name__ == "__main__":
