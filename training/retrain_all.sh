@@ -15,22 +15,23 @@
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
 #   with CJK text, then with a fifth of the pages photographed (see train_det).
-# rec (recogniser v9): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v10): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
 #   v5 a fourth on lines cut by detector v4, v6 a fifth with photographed pages' lines, v7 a sixth
 #   with two more harvests cut by detector v5, v8 a seventh on lines cut by detector v5 only,
-#   v9 an eighth with two more of them (see train_rec).
+#   v9 an eighth with two more of them, v10 a ninth and a tenth, the tenth with a third of its
+#   rendered lines from the document, option, change-log and code text (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
-# rec_cjk (CJK recogniser v7): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
+# rec_cjk (CJK recogniser v8): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
 #   training README); the rerun runs the 4200-step cycle throughout with today's shares.
 #   v2 is a second cycle of 3000 steps from v1's best, v3 a third of 4500 from v2's, v4 a fourth
 #   of 5000 from v3's and 1500 steps more with engine-cut CJK lines (needs the built worker and
 #   the shipped detector: run det first), v5 a fifth of 5000 with a second CJK harvest, v6 v5
 #   widened (--arch v3s4w) and trained 2500 + 3000 steps with a third, v7 two more cycles of 2400
-#   steps of it with a fourth.
+#   steps of it with a fourth, v8 one more with help-text and manual lines.
 #
 # One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
 # OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
@@ -167,8 +168,20 @@ train_rec() {
       --lr 5e-4 --seed 19 --threads 8 --workers 5 --harvest-share 0.4 --val 1000 --eval-every 400 \
       --harvest runs/harvest-d5s3,runs/harvest-d5s4,runs/harvest-d5s7,runs/harvest-d5s5,runs/harvest-d5photo,runs/harvest-d5photo2 \
       >> logs/rec9.log 2>&1
-  $PY -m rec.export --ckpt runs/rec9/last.pt --fixtures
   $PY -m rec.validate --ckpt runs/rec9/last.pt
+  # v10: a ninth cycle from v9 on the same six harvests, then a tenth from its end with 30 % of
+  # the rendered lines' text from common.screen_text (running text, options, change logs, code).
+  if fresh; then rm -rf runs/rec10 runs/rec11; fi
+  D5_HARVEST="runs/harvest-d5s3,runs/harvest-d5s4,runs/harvest-d5s7,runs/harvest-d5s5,runs/harvest-d5photo,runs/harvest-d5photo2"
+  $PY -m rec.train --init runs/rec9/last.pt --run-dir runs/rec10 --steps 2400 --keep 1600 2000 2400 \
+      --lr 5e-4 --seed 20 --threads 8 --workers 5 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --harvest $D5_HARVEST >> logs/rec10.log 2>&1
+  $PY -m rec.train --init runs/rec10/last.pt --run-dir runs/rec11 --steps 2400 --keep 1600 2000 2400 \
+      --lr 5e-4 --seed 21 --threads 8 --workers 5 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --screen-text 0.3 --harvest $D5_HARVEST >> logs/rec11.log 2>&1
+  $PY -m rec.export --ckpt runs/rec11/last.pt --fixtures
+  $PY -m rec.validate --ckpt runs/rec11/last.pt
+  $PY -m rec.validate --ckpt runs/rec11/last.pt --screen-text
 }
 
 train_cls() {
@@ -234,8 +247,14 @@ train_rec_cjk() {
   $PY -m rec_cjk.train --run-dir runs/cjk9w --arch v3s4w --init runs/cjk8w/last.pt --steps 2400 \
       --batch 32 --lr 4e-4 --threads 4 --workers 3 --seed 29 $CJK8_HARVEST --keep 1500 2000 \
       --eval-every 500 >> logs/cjk9w.log 2>&1
-  $PY -m rec_cjk.export --ckpt runs/cjk9w/last.pt --fixtures
   $PY -m rec_cjk.validate --ckpt runs/cjk9w/last.pt
+  # v8: one more 2400-step cycle with a fifth of the rendered lines from help texts and manuals.
+  if fresh; then rm -rf runs/cjk10w; fi
+  $PY -m rec_cjk.train --run-dir runs/cjk10w --arch v3s4w --init runs/cjk9w/last.pt --steps 2400 \
+      --batch 32 --lr 4e-4 --threads 4 --workers 3 --seed 30 $CJK8_HARVEST --screen-text 0.2 \
+      --keep 1500 2000 --eval-every 500 >> logs/cjk10w.log 2>&1
+  $PY -m rec_cjk.export --ckpt runs/cjk10w/last.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjk10w/last.pt
 }
 
 [ $# -gt 0 ] || set -- det rec cls rec_cjk
