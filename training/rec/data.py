@@ -56,16 +56,23 @@ def line_sample(rng, render, encode_text, time_stride, harvest=None, share=0.0):
             return normalize(img), lab, text
 
 
+def with_text(render, text_fn, share):
+    """render(rng, text=None) as a renderer that draws its text with text_fn(rng) for a share of
+    the lines and its own mix for the rest; at share 0 it is render itself and spends no draw,
+    so fixed sets stay as they were."""
+    if share <= 0:
+        return render
+
+    def mixed(r):
+        return render(r, text=text_fn(r)) if r.random() < share else render(r)
+    return mixed
+
+
 def make_sample(rng, harvest=None, share=0.0, screen_share=0.0):
     """One Latin line (see line_sample), time stride 2. With probability screen_share a rendered
     line takes its text from common.screen_text (running text, options, change logs, code)
-    instead of the general mix; at 0 no draw is spent, so fixed sets stay as they were."""
-    render = render_crop
-    if screen_share > 0:
-        def render(r):
-            if r.random() < screen_share:
-                return render_crop(r, text=screen_line(r, max_len=r.choice(SCREEN_LENGTHS)))
-            return render_crop(r)
+    instead of the general mix."""
+    render = with_text(render_crop, lambda r: screen_line(r, max_len=r.choice(SCREEN_LENGTHS)), screen_share)
     return line_sample(rng, render, encode, 2, harvest, share)
 
 

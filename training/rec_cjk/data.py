@@ -12,26 +12,21 @@ from rec_cjk.synth import render_crop
 
 #: Time stride of the CJK recogniser: T = ceil(W / 4).
 TIME_STRIDE = 4
+#: Longest text of a help-text line, drawn per line.
+SCREEN_LENGTHS = (20, 30, 40, 60)
 
 
 def make_sample(rng, harvest=None, share=0.0, screen_share=0.0):
     """One CJK line (rec.data.line_sample): an engine-cut crop from harvest with probability
     share, else a synthetic one, whose text is with probability screen_share a help text's or
-    manual's (common.text_cjk.screen_line); at 0 no draw is spent, so fixed sets stay as they were."""
-    render = render_crop
-    if screen_share > 0:
-        def render(r):
-            if r.random() < screen_share:
-                return render_crop(r, text=text_cjk.screen_line(r, max_len=r.choice((20, 30, 40, 60)))[0])
-            return render_crop(r)
+    manual's (common.text_cjk.screen_line)."""
+    render = rec_data.with_text(
+        render_crop, lambda r: text_cjk.screen_line(r, max_len=r.choice(SCREEN_LENGTHS))[0], screen_share)
     return rec_data.line_sample(rng, render, encode, TIME_STRIDE, harvest, share)
 
 
 class RecBatches(rec_data.RecBatches):
     """Endless batches of CJK lines, batched by width as rec.data's are."""
-
-    def __init__(self, batch_size, seed, group=4, harvest=None, share=0.0, screen_share=0.0):
-        super().__init__(batch_size, seed, group, harvest, share, screen_share)
 
     def sample(self, rng):
         return make_sample(rng, self.harvest, self.share, self.screen_share)
