@@ -164,7 +164,18 @@ class RecognizerDeep(Recognizer):
         return y.flatten(2).permute(2, 0, 1)                        # [T, B, C] logits for CTC
 
 
-ARCHS = {"v2": RecognizerV2, "v3": Recognizer, "v3deep": RecognizerDeep}
+class RecognizerWide(Recognizer):
+    """v3 with stages half as wide again (96 ... 384 channels): more filters for telling look-alike
+    glyphs apart (o/O, l/I/1, rn/m) at the same 16-row stem and time resolution. Started from a v3
+    checkpoint by widen_into, it first computes exactly what that did."""
+
+    WIDTHS = (96, 192, 288, 384)
+
+    def __init__(self, num_classes, export=False, hidden=128, time_stride=2, widths=WIDTHS):
+        super().__init__(num_classes, export, hidden, time_stride, widths)
+
+
+ARCHS = {"v2": RecognizerV2, "v3": Recognizer, "v3deep": RecognizerDeep, "v3w": RecognizerWide}
 
 
 def widen_into(model, narrow):
@@ -194,6 +205,24 @@ def widen_into(model, narrow):
         widened.append(k)
     model.load_state_dict(own)
     return widened
+
+
+def widen_checked(model, narrow, sd):
+    """widen_into(model, sd), then checks that model computes what narrow (the narrower
+    architecture, loaded with sd here) does on random lines; raises ValueError if it does not.
+    Returns how many tensors were widened and the largest output difference."""
+    widened = widen_into(model, sd)
+    narrow.load_state_dict(sd)
+    was_training = model.training
+    model.eval()
+    narrow.eval()
+    with torch.no_grad():
+        x = torch.randn(2, 3, 32, 96)
+        diff = (model(x) - narrow(x)).abs().max().item()
+    model.train(was_training)
+    if diff > 1e-3:
+        raise ValueError("widening changed the output by %g" % diff)
+    return "all layers, %d widened (output unchanged within %.1e)" % (len(widened), diff)
 
 
 def out_len(w, time_stride=2):

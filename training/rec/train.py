@@ -12,16 +12,24 @@ from common.charset import NUM_CLASSES, decode_greedy
 from common.runinfo import run_line
 from rec import loop
 from rec.data import RecBatches, fixed_set
-from rec.model import ARCHS
+from rec.model import ARCHS, widen_checked
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_DIR = os.path.join(HERE, "..", "runs", "rec")
 
 
 def init_from(model, path):
+    ck = torch.load(path, map_location="cpu")
+    own = model.state_dict()
+    if any(k in own and own[k].shape != v.shape for k, v in ck["model"].items()):
+        # A wider arch from a narrower checkpoint: it starts computing what that did.
+        try:
+            return widen_checked(model, ARCHS[ck.get("arch", "v3")](NUM_CLASSES), ck["model"])
+        except ValueError as e:
+            raise SystemExit("%s: %s" % (path, e))
     # A deeper arch starts from a shallower checkpoint: its added layers keep their own
     # initialisation (gated to zero, so the start computes what the checkpoint did).
-    missing, unexpected = model.load_state_dict(torch.load(path, map_location="cpu")["model"], strict=False)
+    missing, unexpected = model.load_state_dict(ck["model"], strict=False)
     if unexpected:
         raise SystemExit("checkpoint %s has weights that this arch lacks: %s" % (path, unexpected))
     return "new: %s" % sorted({k.split(".")[0] for k in missing})

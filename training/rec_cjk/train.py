@@ -18,7 +18,7 @@ from common import charset as v1
 from common.charset_cjk import NUM_CLASSES, SPACE_CLASS, decode_greedy
 from common.runinfo import run_line
 from rec import loop
-from rec.model import Recognizer, widen_into
+from rec.model import Recognizer, widen_checked
 from rec_cjk.data import TIME_STRIDE, RecBatches, fixed_set
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -45,17 +45,10 @@ def init_from(model, path):
             model.load_state_dict(sd)
             return "all layers"
         # A wider architecture from a narrower CJK checkpoint: it starts computing what that did.
-        widened = widen_into(model, sd)
-        narrow = build(arch=ck.get("arch", ARCH)).eval()
-        narrow.load_state_dict(sd)
-        model.eval()
-        with torch.no_grad():
-            x = torch.randn(2, 3, 32, 96)
-            diff = (model(x) - narrow(x)).abs().max().item()
-        model.train()
-        if diff > 1e-3:
-            raise SystemExit("widening %s changed the output by %g" % (path, diff))
-        return "all layers, %d widened (output unchanged within %.1e)" % (len(widened), diff)
+        try:
+            return widen_checked(model, build(arch=ck.get("arch", ARCH)), sd)
+        except ValueError as e:
+            raise SystemExit("%s: %s" % (path, e))
     for k, v in sd.items():
         if not k.startswith("fc.") and k in own:
             if own[k].shape != v.shape:   # a Latin checkpoint starts the narrow arch only
