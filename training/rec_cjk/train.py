@@ -27,8 +27,8 @@ RUN_DIR = os.path.join(HERE, "..", "runs", "cjk1")
 VAL_SEED = 880001
 ARCH = "v3s4"
 #: Stage widths of each architecture (rec.model.Recognizer); "v3s4w" is half as wide again, for
-#: the Han characters' strokes.
-ARCHS = {"v3s4": Recognizer.WIDTHS, "v3s4w": (96, 192, 288, 384)}
+#: the Han characters' strokes, "v3s4x2" twice as wide.
+ARCHS = {"v3s4": Recognizer.WIDTHS, "v3s4w": (96, 192, 288, 384), "v3s4x2": (128, 256, 384, 512)}
 
 
 def build(export=False, arch=ARCH):
