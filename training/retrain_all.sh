@@ -25,14 +25,15 @@
 #   rendered lines from the document, option, change-log and code text, v11 an eleventh with two
 #   harvests of document pages (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
-# rec_cjk (CJK recogniser v8): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
+# rec_cjk (CJK recogniser v9): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
 #   training README); the rerun runs the 4200-step cycle throughout with today's shares.
 #   v2 is a second cycle of 3000 steps from v1's best, v3 a third of 4500 from v2's, v4 a fourth
 #   of 5000 from v3's and 1500 steps more with engine-cut CJK lines (needs the built worker and
 #   the shipped detector: run det first), v5 a fifth of 5000 with a second CJK harvest, v6 v5
 #   widened (--arch v3s4w) and trained 2500 + 3000 steps with a third, v7 two more cycles of 2400
-#   steps of it with a fourth, v8 one more with help-text and manual lines.
+#   steps of it with a fourth, v8 one more with help-text and manual lines, v9 v8 widened again
+#   (--arch v3s4x2) and trained 2400 + 2000 steps with a fifth.
 #
 # One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
 # OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
@@ -263,8 +264,19 @@ train_rec_cjk() {
   $PY -m rec_cjk.train --run-dir runs/cjk10w --arch v3s4w --init runs/cjk9w/last.pt --steps 2400 \
       --batch 32 --lr 4e-4 --threads 4 --workers 3 --seed 30 $CJK8_HARVEST --screen-text 0.2 \
       --keep 1500 2000 --eval-every 500 >> logs/cjk10w.log 2>&1
-  $PY -m rec_cjk.export --ckpt runs/cjk10w/last.pt --fixtures
   $PY -m rec_cjk.validate --ckpt runs/cjk10w/last.pt
+  # v9: v8 widened again (--arch v3s4x2), a 2400-step cycle, then 2000 steps with a fifth harvest.
+  if fresh; then rm -rf runs/cjkx1 runs/cjkx2 runs/harvest-cjk-d5e; fi
+  harvest runs/harvest-cjk-d5e ../models/det --seed 7575 --cjk
+  $PY -m rec_cjk.train --run-dir runs/cjkx1 --arch v3s4x2 --init runs/cjk10w/last.pt --steps 2400 \
+      --batch 32 --lr 6e-4 --threads 4 --workers 3 --seed 32 $CJK8_HARVEST --screen-text 0.2 \
+      --keep 1500 2000 --eval-every 500 >> logs/cjkx1.log 2>&1
+  $PY -m rec_cjk.train --run-dir runs/cjkx2 --arch v3s4x2 --init runs/cjkx1/last.pt --steps 2000 \
+      --batch 32 --lr 3e-4 --threads 4 --workers 3 --seed 33 --harvest-share 0.4 --screen-text 0.2 \
+      --harvest runs/harvest-cjk-d5,runs/harvest-cjk-d5b,runs/harvest-cjk-d5c,runs/harvest-cjk-d5d,runs/harvest-cjk-d5e \
+      --keep 1500 2000 --eval-every 500 >> logs/cjkx2.log 2>&1
+  $PY -m rec_cjk.export --ckpt runs/cjkx2/last.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjkx2/last.pt
 }
 
 [ $# -gt 0 ] || set -- det rec cls rec_cjk
