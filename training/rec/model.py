@@ -167,7 +167,8 @@ class RecognizerDeep(Recognizer):
 class RecognizerWide(Recognizer):
     """v3 with stages half as wide again (96 ... 384 channels): more filters for telling look-alike
     glyphs apart (o/O, l/I/1, rn/m) at the same 16-row stem and time resolution. Started from a v3
-    checkpoint by widen_into, it first computes exactly what that did."""
+    checkpoint by widen_checked, it first computes exactly what that did. Not the shipped Latin
+    recogniser: it reads a little more exactly but takes 1.5 times v3's time per line."""
 
     WIDTHS = (96, 192, 288, 384)
 
