@@ -88,7 +88,7 @@ class Recognizer(nn.Module):
     #: Channels of the stages at 8, 4, 2 and 1 rows.
     WIDTHS = (64, 128, 192, 256)
 
-    def __init__(self, num_classes, export=False, hidden=128, time_stride=2, widths=WIDTHS):
+    def __init__(self, num_classes, export=False, hidden=128, time_stride=2, widths=WIDTHS, stem=24, hires=0):
         super().__init__()
         self.export = export
         self.num_classes = num_classes
@@ -97,8 +97,8 @@ class Recognizer(nn.Module):
         c8, c4, c2, c1 = widths
         self.feat = c1
         self.backbone = nn.Sequential(
-            ConvBNAct(3, 24, 3, stride=2),                 # 16 x W/2
-            ConvBNAct(24, c8, 3, stride=(2, 1)),           # 8
+            ConvBNAct(3, stem, 3, stride=2),               # 16 x W/2
+            ConvBNAct(stem, c8, 3, stride=(2, 1)),         # 8
             DSBlock(c8, c8, 3),
             DSBlock(c8, c8, 3),
             DSBlock(c8, c4, 3, stride=(2, 1)),             # 4
@@ -110,12 +110,26 @@ class Recognizer(nn.Module):
             DSBlock(c2, c1, 3, stride=(2, time_stride // 2)),   # 1
             DSBlock(c1, c1, (1, 5), dilation=(1, 2)),
         )
+        # Residual blocks at the stem's 16 rows, between backbone[0] and backbone[1]: the finest
+        # strokes of small text are still apart there. Each starts as the identity (its last
+        # batch norm scales by zero), so they can join a trained model without changing it.
+        self.hires = None
+        if hires:
+            self.hires = nn.Sequential(*[DSBlock(stem, stem, 3) for _ in range(hires)])
+            for b in self.hires:
+                nn.init.zeros_(b.pw[1].weight)
         self.rnn = nn.LSTM(c1, hidden, num_layers=1, bidirectional=True)
         self.drop = nn.Dropout(0.1)
         self.fc = nn.Conv2d(2 * hidden, num_classes, 1)
 
+    def features(self, x):
+        """[B,3,32,W] -> [B,F,1,T]."""
+        if self.hires is None:
+            return self.backbone(x)
+        return self.backbone[1:](self.hires(self.backbone[0](x)))
+
     def forward(self, x):
-        y = self.backbone(x)                                        # [B, F, 1, T]
+        y = self.features(x)                                        # [B, F, 1, T]
         if self.export:
             s = y.reshape(1, self.feat, -1).permute(2, 0, 1)        # [T, 1, F]
             z = torch.zeros(2, 1, self.hidden)
@@ -143,7 +157,7 @@ class RecognizerDeep(Recognizer):
         self.gate = nn.Parameter(torch.zeros(1))
 
     def forward(self, x):
-        y = self.backbone(x)                                        # [B, F, 1, T]
+        y = self.features(x)                                        # [B, F, 1, T]
         if self.export:
             s = y.reshape(1, self.feat, -1).permute(2, 0, 1)        # [T, 1, F]
             z = torch.zeros(2, 1, self.hidden)
@@ -176,7 +190,60 @@ class RecognizerWide(Recognizer):
         super().__init__(num_classes, export, hidden, time_stride, widths)
 
 
-ARCHS = {"v2": RecognizerV2, "v3": Recognizer, "v3deep": RecognizerDeep, "v3w": RecognizerWide}
+class RecognizerHiRes(Recognizer):
+    """v3 with two residual blocks at the stem's 16 rows (3 % more time per line than v3). Started
+    from a v3 checkpoint it first computes exactly what that did."""
+
+    def __init__(self, num_classes, export=False, hidden=128, time_stride=2, widths=Recognizer.WIDTHS):
+        super().__init__(num_classes, export, hidden, time_stride, widths, hires=2)
+
+
+class RecognizerHiRes96(Recognizer):
+    """v3 with four residual blocks at the stem's 16 rows and an LSTM of 96 units a direction
+    instead of 128: the LSTM is a third of v3's time per line, and this arch takes about 15 %
+    less than v3. From a v3 checkpoint, narrow_lstm_into keeps the LSTM units that the output
+    layer weighs most; the start is then close to, not equal to, what v3 computed."""
+
+    def __init__(self, num_classes, export=False, hidden=96, time_stride=2, widths=Recognizer.WIDTHS):
+        super().__init__(num_classes, export, hidden, time_stride, widths, hires=4)
+
+
+ARCHS = {"v2": RecognizerV2, "v3": Recognizer, "v3deep": RecognizerDeep, "v3w": RecognizerWide,
+         "v3h": RecognizerHiRes, "v3h96": RecognizerHiRes96}
+
+
+def narrow_lstm_into(model, sd):
+    """Loads sd, a recogniser's state dict whose bidirectional LSTM has more units than model's,
+    into model: in each direction the units whose columns in the output layer (fc) have the
+    largest norm are kept, with their rows in the four gate blocks, their recurrent columns and
+    their fc columns; every other tensor must fit model as it is (model's own tensors that sd
+    lacks, such as added blocks, keep their initialisation). Returns a description."""
+    own = model.state_dict()
+    h, hs = model.hidden, sd["rnn.weight_hh_l0"].shape[1]
+    if hs <= h:
+        raise ValueError("the checkpoint's LSTM (%d units) is not wider than %d" % (hs, h))
+    fc = sd["fc.weight"]                                    # [C, 2 * hs, 1, 1]
+    keep = []
+    for d in range(2):
+        score = fc[:, d * hs:(d + 1) * hs].flatten(1).norm(dim=0) if fc.dim() == 4 else \
+            fc[:, d * hs:(d + 1) * hs].norm(dim=0)
+        keep.append(torch.sort(torch.topk(score, h).indices).values)
+    for k, v in sd.items():
+        if k not in own:
+            raise ValueError("the narrower model has no tensor %s" % k)
+        if k.startswith("rnn."):
+            idx = keep[1 if k.endswith("_reverse") else 0]
+            rows = torch.cat([g * hs + idx for g in range(4)])
+            v = v[rows]
+            if "weight_hh" in k:
+                v = v[:, idx]
+        elif k == "fc.weight":
+            v = v[:, torch.cat([keep[0], hs + keep[1]])]
+        if v.shape != own[k].shape:
+            raise ValueError("%s: %s does not fit %s" % (k, tuple(v.shape), tuple(own[k].shape)))
+        own[k] = v
+    model.load_state_dict(own)
+    return "LSTM narrowed from %d to %d units a direction" % (hs, h)
 
 
 def widen_into(model, narrow):

@@ -26,13 +26,17 @@ RUN_DIR = os.path.join(HERE, "..", "runs", "cjk1")
 #: Seed of the validation lines that checkpoints are chosen on (training seeds never reach it).
 VAL_SEED = 880001
 ARCH = "v3s4"
-#: Stage widths of each architecture (rec.model.Recognizer); "v3s4w" is half as wide again, for
-#: the Han characters' strokes, "v3s4x2" twice as wide.
-ARCHS = {"v3s4": Recognizer.WIDTHS, "v3s4w": (96, 192, 288, 384), "v3s4x2": (128, 256, 384, 512)}
+#: Shape of each architecture (rec.model.Recognizer's stage widths, stem width and residual blocks
+#: at the stem's 16 rows); "v3s4w" is half as wide again, for the Han characters' strokes,
+#: "v3s4x2" twice as wide, "v3s4x2h" that with a stem twice as wide and two blocks at 16 rows,
+#: where the strokes of small characters are still apart.
+X2 = (128, 256, 384, 512)
+ARCHS = {"v3s4": dict(widths=Recognizer.WIDTHS), "v3s4w": dict(widths=(96, 192, 288, 384)),
+         "v3s4x2": dict(widths=X2), "v3s4x2h": dict(widths=X2, stem=48, hires=2)}
 
 
 def build(export=False, arch=ARCH):
-    return Recognizer(NUM_CLASSES, export=export, time_stride=TIME_STRIDE, widths=ARCHS[arch])
+    return Recognizer(NUM_CLASSES, export=export, time_stride=TIME_STRIDE, **ARCHS[arch])
 
 
 def init_from(model, path):
@@ -41,10 +45,10 @@ def init_from(model, path):
     own = model.state_dict()
     w, b = sd.get("fc.weight"), sd.get("fc.bias")
     if w is not None and w.shape[0] == NUM_CLASSES:
-        if all(own[k].shape == v.shape for k, v in sd.items() if k in own):
+        if set(own) == set(sd) and all(own[k].shape == v.shape for k, v in sd.items()):
             model.load_state_dict(sd)
             return "all layers"
-        # A wider architecture from a narrower CJK checkpoint: it starts computing what that did.
+        # A wider or deeper architecture from a CJK checkpoint: it starts computing what that did.
         try:
             return widen_checked(model, build(arch=ck.get("arch", ARCH)), sd)
         except ValueError as e:
