@@ -15,7 +15,7 @@
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
 #   with CJK text, then with a fifth of the pages photographed (see train_det).
-# rec (recogniser v11): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v12): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
@@ -23,7 +23,8 @@
 #   with two more harvests cut by detector v5, v8 a seventh on lines cut by detector v5 only,
 #   v9 an eighth with two more of them, v10 a ninth and a tenth, the tenth with a third of its
 #   rendered lines from the document, option, change-log and code text, v11 an eleventh with two
-#   harvests of document pages (see train_rec).
+#   harvests of document pages, v12 a twelfth and a thirteenth, the thirteenth with two more
+#   harvests (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
 # rec_cjk (CJK recogniser v9): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
@@ -190,9 +191,22 @@ train_rec() {
   $PY -m rec.train --init runs/rec11/last.pt --run-dir runs/rec12 --steps 1600 --keep 1200 1600 \
       --lr 4e-4 --seed 22 --threads 8 --workers 5 --harvest-share 0.4 --val 1000 --eval-every 400 \
       --screen-text 0.3 --harvest $D5_HARVEST,runs/harvest-d5doc,runs/harvest-d5doc2 >> logs/rec12.log 2>&1
-  $PY -m rec.export --ckpt runs/rec12/last.pt --fixtures
   $PY -m rec.validate --ckpt runs/rec12/last.pt
-  $PY -m rec.validate --ckpt runs/rec12/last.pt --screen-text
+  # v12: a twelfth cycle of 2400 steps on the same harvests, then a thirteenth with two more
+  # harvests (400 pages of seed 8888, 400 document pages of seed 8383).
+  if fresh; then rm -rf runs/rec13 runs/rec14 runs/harvest-d5s8 runs/harvest-d5doc3; fi
+  $PY -m rec.train --init runs/rec12/last.pt --run-dir runs/rec13 --steps 2400 --keep 1600 2000 2400 \
+      --lr 4e-4 --seed 23 --threads 8 --workers 5 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --screen-text 0.3 --harvest $D5_HARVEST,runs/harvest-d5doc,runs/harvest-d5doc2 >> logs/rec13.log 2>&1
+  harvest runs/harvest-d5s8 ../models/det --seed 8888
+  harvest runs/harvest-d5doc3 ../models/det --seed 8383 --screen-text
+  $PY -m rec.train --init runs/rec13/last.pt --run-dir runs/rec14 --steps 2400 --keep 1600 2000 2400 \
+      --lr 4e-4 --seed 26 --threads 8 --workers 5 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --screen-text 0.3 --harvest $D5_HARVEST,runs/harvest-d5doc,runs/harvest-d5doc2,runs/harvest-d5s8,runs/harvest-d5doc3 \
+      >> logs/rec14.log 2>&1
+  $PY -m rec.export --ckpt runs/rec14/last.pt --fixtures
+  $PY -m rec.validate --ckpt runs/rec14/last.pt
+  $PY -m rec.validate --ckpt runs/rec14/last.pt --screen-text
 }
 
 train_cls() {
