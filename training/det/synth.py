@@ -80,6 +80,11 @@ def text_color(rng, bg, low_contrast_p=0.22):
     return (g, g, g) if rng.random() < 0.6 else tuple(int(np.clip(g + rng.integers(-15, 16), 0, 255)) for _ in range(3))
 
 
+#: Thin glyphs that end or begin text runs on screens (Page.thin_ended); "." and ":" most often.
+THIN_LAST = "....:::,;!?)]'\"|"
+THIN_FIRST = "([\"'-#_|1lI"
+
+
 def font_size(rng, lo=8, hi=48):
     # mostly UI sizes, sometimes small print or large headings
     r = rng.random()
@@ -111,6 +116,7 @@ class Page:
         self.mono = fam["mono"][rng.integers(len(fam["mono"]))]
         self.cjkfont = fam["cjk"][rng.integers(len(fam["cjk"]))] if fam["cjk"] else None
         self.screen_share = 0.0   # set by render_page
+        self.thin_ends = 0.0      # set by render_page
 
     # ---------------------------------------------------------------- text
     def pick_font(self, mono=False, cjk=None):
@@ -126,6 +132,8 @@ class Page:
         in page coordinates or None. Text that does not fit into max_w is cut at a word boundary."""
         font = get_font(info, size)
         covered = info["latin"]
+        if self.thin_ends and not info["cjk"]:   # drawn only then: older runs draw as before
+            text = self.thin_ended(text)
         if not info["cjk"]:
             text = "".join(c for c in text if c in covered or c == " ")
         else:
@@ -184,6 +192,18 @@ class Page:
         bgc = np.median(np.asarray(under).reshape(-1, 3), axis=0) if under.size[0] * under.size[1] else color
         self.contrasts.append(contrast_ratio(color, bgc))
         return (x0, y0, x1, y1)
+
+    def thin_ended(self, text):
+        """text, with the page's thin_ends share given a thin last glyph (a sentence's period, a
+        label's colon, a closing bracket or quote), and half that share a thin first one: the
+        glyphs that a box ending a pixel early cuts off."""
+        r = self.rng.random()
+        text = text.rstrip()
+        if not text or r >= 1.5 * self.thin_ends:
+            return text
+        if r < self.thin_ends:
+            return text + THIN_LAST[self.rng.integers(len(THIN_LAST))]
+        return THIN_FIRST[self.rng.integers(len(THIN_FIRST))] + text
 
     def line_text(self, nmin=1, nmax=6, cjk=None):
         cjk = self.cjk if cjk is None else cjk
@@ -621,13 +641,15 @@ def make_theme(rng):
     return {"bg": bg}
 
 
-def render_page(rng, w, h, page_out=None, screen_share=0.0):
+def render_page(rng, w, h, page_out=None, screen_share=0.0, thin_ends=0.0):
     """(image, quads, tiny); page_out, a list, receives the Page (its texts and contrasts).
     screen_share: share of the Latin text runs drawn from common.screen_text (running text,
-    options, change logs, code) instead of page_text's word runs."""
+    options, change logs, code) instead of page_text's word runs. thin_ends: share of the Latin
+    text runs given a thin last glyph (half of it a thin first one; Page.thin_ended)."""
     theme = make_theme(rng)
     page = Page(rng, w, h, theme)
     page.screen_share = screen_share
+    page.thin_ends = thin_ends
     if page_out is not None:
         page_out.append(page)
     if rng.random() < 0.1:  # gradient or picture page background

@@ -26,13 +26,14 @@ from det.model import Detector
 HERE = os.path.dirname(os.path.abspath(__file__))
 PHOTO_SHARE = 0.0  # share of training pages photographed instead of degraded (--photo-share)
 SCREEN_SHARE = 0.0  # share of text runs from common.screen_text (--screen-text)
+THIN_ENDS = 0.0  # share of text runs ending in a thin glyph (--thin-ends)
 
 
 def make_sample(rng, crop):
     """One training crop: (normalised BGR 3xCxC, shrink target CxC, loss mask CxC, BCE weight CxC)."""
     pw = int(rng.integers(crop, int(crop * 1.8)))
     ph = int(rng.integers(crop, int(crop * 1.6)))
-    img, quads, tiny = synth.render_page(rng, pw, ph, screen_share=SCREEN_SHARE)
+    img, quads, tiny = synth.render_page(rng, pw, ph, screen_share=SCREEN_SHARE, thin_ends=THIN_ENDS)
     if rng.random() < 0.15:  # render large, show small: other anti-aliasing, smaller text
         f = rng.uniform(0.55, 0.9)
         nw, nh = max(crop, int(pw * f)), max(crop, int(ph * f))
@@ -183,12 +184,16 @@ def main():
     ap.add_argument("--screen-text", type=float, default=0.0,
                     help="share of text runs drawn from common.screen_text (running text, options, "
                          "change logs, code) instead of word runs")
+    ap.add_argument("--thin-ends", type=float, default=0.0,
+                    help="share of text runs given a thin last glyph (. : , ) ...), half of it a thin "
+                         "first one (det/synth.py Page.thin_ended)")
     args = ap.parse_args()
     targets.EXTRA_SHRINK = args.extra_shrink  # loader processes are forked after this
     targets.END_WEIGHT = args.end_weight
-    global PHOTO_SHARE, SCREEN_SHARE
+    global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS
     PHOTO_SHARE = args.photo_share
     SCREEN_SHARE = args.screen_text
+    THIN_ENDS = args.thin_ends
 
     torch.set_num_threads(args.threads)
     cv2.setNumThreads(1)
