@@ -4,14 +4,15 @@ matched to the one ground-truth line it covers, and the box is cut out with the 
 The recogniser thus learns the margins, the cut glyphs and the widget remains it really gets.
 
   /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777] [--photo] [--screen-text]
-                                  [-- worker flags]
+                                  [--thin-ends SHARE] [-- worker flags]
   (from training/; the bundled models next to build/bin/ketrun-ocr unless the flags name others)
 
 Writes OUT/crops/<n>.png and OUT/labels.tsv (file, text). The seed must differ from the
 validation pages' (det.valpages 5151, rec_cjk.valpages and det.valpages --screen-text 6161) and
 never be used to draw validation data. --cjk draws Chinese and Japanese pages (for rec_cjk.train
 --harvest), --photo photographs every page, --screen-text draws det.valpages --screen-text's pages
-(running text, options, change logs, code).
+(running text, options, change logs, code); --thin-ends gives that share of the Latin text runs a
+thin last or first glyph (det/synth.py Page.thin_ended).
 """
 import argparse
 import json
@@ -102,13 +103,16 @@ def main():
                     help="photograph every page (det/synth.py photograph()) instead of degrading every second one")
     ap.add_argument("--screen-text", action="store_true",
                     help="pages of running text, options, change logs and code (det.valpages --screen-text's)")
+    ap.add_argument("--thin-ends", type=float, default=0.0,
+                    help="share of Latin text runs given a thin last glyph, half of it a thin first one")
     ap.add_argument("flags", nargs="*", help="worker flags after --, e.g. --det_model_dir=DIR")
     a = ap.parse_args()
     if a.seed in VALIDATION_SEEDS:
         sys.exit("seed %d draws validation pages" % a.seed)
     page_fn, charset = (cjk_page, CJK_CHARSET) if a.cjk else (page, CHARSET)
-    if a.screen_text:
-        page_fn = lambda r, w, h: page(r, w, h, SCREEN_PAGE_SHARE)  # noqa: E731
+    if not a.cjk and (a.screen_text or a.thin_ends):   # both draw Latin pages only
+        share = SCREEN_PAGE_SHARE if a.screen_text else 0.0
+        page_fn = lambda r, w, h: page(r, w, h, share, a.thin_ends)  # noqa: E731
     img_dir, res_dir, crop_dir = (os.path.join(a.out, d) for d in ("pages", "found", "crops"))
     for d in (img_dir, res_dir, crop_dir):
         os.makedirs(d, exist_ok=True)
