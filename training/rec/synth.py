@@ -233,11 +233,14 @@ def _tilt(rng, img, ink, th):
     return img
 
 
-def _engine_crop(rng, img, ink, th, widget):
+def _engine_crop(rng, img, ink, th, widget, tight=0.0):
     """Crops the way the engine does: the detector's grown box is the ink box plus box_margin(th)
     on every side (what the detector is trained to give back), with the jitter of a real
     prediction; some crops are generous (other boxes, merged items), a few cut a pixel into the
-    first or last glyph; the box may reach over the widget beside the text."""
+    first or last glyph; the box may reach over the widget beside the text. With probability
+    tight the box ends flush with the first or the last glyph's ink or both (within half a pixel
+    into it and a pixel beyond), as the real detector's boxes often end at a final period or
+    colon."""
     ix0, ix1, iy0, iy1 = ink
     H, W = img.shape[:2]
     p = box_margin(th)
@@ -250,6 +253,12 @@ def _engine_crop(rng, img, ink, th, widget):
         sides = [p + rng.gauss(0, 0.05 * th) for _ in range(4)]
         sides[rng.randrange(4)] = -rng.uniform(0.0, 1.0)
     top, bot, left, right = sides
+    if tight and rng.random() < tight:   # drawn only then: fixed sets draw as before
+        end = rng.randrange(3)           # 0: the first glyph, 1: the last, 2: both
+        if end != 1:
+            left = rng.uniform(-0.5, 1.0)
+        if end != 0:
+            right = rng.uniform(-0.5, 1.0)
     bx0, bx1 = ix0, ix1
     if widget is not None:    # the box reaches over the widget beside the text
         wx0, wx1 = widget
@@ -264,8 +273,8 @@ def _engine_crop(rng, img, ink, th, widget):
     return img[y0:y1, x0:x1]
 
 
-def render_crop(rng, text=None, max_width_ratio=None):
-    """One synthetic line crop: (BGR uint8 array, label text)."""
+def render_crop(rng, text=None, max_width_ratio=None, tight=0.0):
+    """One synthetic line crop: (BGR uint8 array, label text); tight: see _engine_crop."""
     while True:
         if text is not None:
             t = text
@@ -285,12 +294,12 @@ def render_crop(rng, text=None, max_width_ratio=None):
             cover = pango_text.render_mask(path, size, t, pad, rng)
         mask = cover.max(axis=2) if cover is not None else _render_mask(font, t, pad)
     except Exception:
-        return render_crop(rng, text, max_width_ratio)
+        return render_crop(rng, text, max_width_ratio, tight)
     ys, xs = np.nonzero(mask > 0.08)
     if len(ys) == 0:
         if text is not None:
-            return render_crop(rng, None, max_width_ratio)
-        return render_crop(rng, text, max_width_ratio)
+            return render_crop(rng, None, max_width_ratio, tight)
+        return render_crop(rng, text, max_width_ratio, tight)
     iy0, iy1, ix0, ix1 = ys.min(), ys.max() + 1, xs.min(), xs.max() + 1
     th = max(iy1 - iy0, 0.55 * size)      # reference text height
     H, W = mask.shape
@@ -325,7 +334,7 @@ def render_crop(rng, text=None, max_width_ratio=None):
     img = canvas * (1 - a) + fgc * a
 
     img = _tilt(rng, img, ink, th)
-    crop = _engine_crop(rng, img, ink, th, widget)
+    crop = _engine_crop(rng, img, ink, th, widget, tight)
     crop = _degrade(rng, crop)
     return crop, t
 

@@ -52,6 +52,9 @@ def main():
     ap.add_argument("--screen-text", type=float, default=0.0,
                     help="share of rendered lines whose text is common.screen_text's (running text, "
                          "options, change logs, code)")
+    ap.add_argument("--tight-ends", type=float, default=0.0,
+                    help="share of rendered lines whose box ends flush with the first or last glyph's ink "
+                         "(rec.synth._engine_crop)")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -59,7 +62,7 @@ def main():
     print(run_line(vars(args)), flush=True)
     model = ARCHS[args.arch](NUM_CLASSES)
     loop.run(args, model, args.arch, init_from, fixed_set(args.val, seed=777001),
-             functools.partial(RecBatches, screen_share=args.screen_text), decode_greedy)
+             functools.partial(RecBatches, screen_share=args.screen_text, tight=args.tight_ends), decode_greedy)
 
 
 if __name__ == "__main__":
