@@ -17,6 +17,7 @@ from common.boxes import box_margin
 UNCLIP = 1.6
 EXTRA_SHRINK = 0.8  # px per side, see make_targets
 END_WEIGHT = 1.0    # loss weight of the bands at both ends of each line, see end_bands
+END_EXTEND = 0.0    # px by which each target region reaches further at both ends, see make_targets
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -34,15 +35,17 @@ def _side_lengths(q):
     return 0.5 * (top + bot), 0.5 * (lef + rig)
 
 
-def shrink_quad(q, s):
-    """Move every edge of a convex quad (clockwise in image coordinates) inward by s."""
+def shrink_quad(q, s, ends=None):
+    """Move every edge of a convex quad (clockwise in image coordinates, from its top left corner)
+    inward by s; the left and right edges by ends instead when it is given."""
     q = q.astype(np.float64)
     lines = []
     for i in range(4):
+        s_i = ends if ends is not None and i % 2 == 1 else s
         p, r = q[i], q[(i + 1) % 4]
         d = r - p
         n = np.array([-d[1], d[0]]) / (np.linalg.norm(d) + 1e-9)  # inward normal for clockwise (y down)
-        lines.append((p + n * s, d))
+        lines.append((p + n * s_i, d))
     out = []
     for i in range(4):
         (p1, d1), (p2, d2) = lines[i - 1], lines[i]
@@ -92,7 +95,9 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0):
         # the target's edge (measured on synthetic validation pages). Keep at least ~1.5 px of region height.
         m = box_margin(b)
         s = min(shrink_distance(a + 2 * m, b + 2 * m) + EXTRA_SHRINK - m, (min(a, b) - 1.5) / 2)
-        sq = shrink_quad(q, s)
+        # END_EXTEND: the ends lie further out than the sides, so that the region reaches over a
+        # thin last or first glyph (a period, a colon) whose few pixels the model tends to stop at.
+        sq = shrink_quad(q, s, s - END_EXTEND if END_EXTEND else None)
         pts = np.round((sq - 0.5) * 16).astype(np.int32)
         cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)
         if END_WEIGHT != 1.0:

@@ -179,6 +179,8 @@ def main():
                     help="px per side that the target regions are moved in beyond the exact shrink")
     ap.add_argument("--end-weight", type=float, default=targets.END_WEIGHT,
                     help="loss weight of the pixels across both ends of each line (det/targets.py end_bands)")
+    ap.add_argument("--end-extend", type=float, default=targets.END_EXTEND,
+                    help="px by which each target region reaches further at both ends of its line")
     ap.add_argument("--photo-share", type=float, default=0.0,
                     help="share of training pages photographed (det/synth.py photograph()) instead of degraded")
     ap.add_argument("--screen-text", type=float, default=0.0,
@@ -190,6 +192,7 @@ def main():
     args = ap.parse_args()
     targets.EXTRA_SHRINK = args.extra_shrink  # loader processes are forked after this
     targets.END_WEIGHT = args.end_weight
+    targets.END_EXTEND = args.end_extend
     global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS
     PHOTO_SHARE = args.photo_share
     SCREEN_SHARE = args.screen_text
