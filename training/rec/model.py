@@ -192,7 +192,8 @@ class RecognizerWide(Recognizer):
 
 class RecognizerHiRes(Recognizer):
     """v3 with two residual blocks at the stem's 16 rows (3 % more time per line than v3). Started
-    from a v3 checkpoint it first computes exactly what that did."""
+    from a v3 checkpoint it first computes exactly what that did. Tried, not shipped: the time
+    target leaves no room for its 3 %, and it showed no gain in its first 800 steps."""
 
     def __init__(self, num_classes, export=False, hidden=128, time_stride=2, widths=Recognizer.WIDTHS):
         super().__init__(num_classes, export, hidden, time_stride, widths, hires=2)
@@ -202,7 +203,8 @@ class RecognizerHiRes96(Recognizer):
     """v3 with four residual blocks at the stem's 16 rows and an LSTM of 96 units a direction
     instead of 128: the LSTM is a third of v3's time per line, and this arch takes about 15 %
     less than v3. From a v3 checkpoint, narrow_lstm_into keeps the LSTM units that the output
-    layer weighs most; the start is then close to, not equal to, what v3 computed."""
+    layer weighs most, but the start reads far worse than v3 and the first 800 steps did not
+    win it back (tried, not shipped)."""
 
     def __init__(self, num_classes, export=False, hidden=96, time_stride=2, widths=Recognizer.WIDTHS):
         super().__init__(num_classes, export, hidden, time_stride, widths, hires=4)
