@@ -97,7 +97,7 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0):
         s = min(shrink_distance(a + 2 * m, b + 2 * m) + EXTRA_SHRINK - m, (min(a, b) - 1.5) / 2)
         # END_EXTEND: the ends lie further out than the sides, so that the region reaches over a
         # thin last or first glyph (a period, a colon) whose few pixels the model tends to stop at.
-        sq = shrink_quad(q, s, s - END_EXTEND if END_EXTEND else None)
+        sq = shrink_quad(q, s, s - END_EXTEND)
         pts = np.round((sq - 0.5) * 16).astype(np.int32)
         cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)
         if END_WEIGHT != 1.0:

@@ -227,8 +227,7 @@ def narrow_lstm_into(model, sd):
     fc = sd["fc.weight"]                                    # [C, 2 * hs, 1, 1]
     keep = []
     for d in range(2):
-        score = fc[:, d * hs:(d + 1) * hs].flatten(1).norm(dim=0) if fc.dim() == 4 else \
-            fc[:, d * hs:(d + 1) * hs].norm(dim=0)
+        score = fc[:, d * hs:(d + 1) * hs].flatten(1).norm(dim=0)
         keep.append(torch.sort(torch.topk(score, h).indices).values)
     for k, v in sd.items():
         if k not in own:
