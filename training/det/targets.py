@@ -18,6 +18,7 @@ UNCLIP = 1.6
 EXTRA_SHRINK = 0.8  # px per side, see make_targets
 END_WEIGHT = 1.0    # loss weight of the bands at both ends of each line, see end_bands
 END_EXTEND = 0.0    # px by which each target region reaches further at both ends, see make_targets
+EDGE_OUT = (0.0, 0.0, 0.0, 0.0)  # px by which its top, end, bottom and start edge lie further out
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -37,11 +38,13 @@ def _side_lengths(q):
 
 def shrink_quad(q, s, ends=None):
     """Move every edge of a convex quad (clockwise in image coordinates, from its top left corner)
-    inward by s; the left and right edges by ends instead when it is given."""
+    inward by s; the left and right edges by ends instead when it is given. s may also be a
+    sequence of four distances: the top, right, bottom and left edge's."""
     q = q.astype(np.float64)
+    per_edge = np.broadcast_to(np.asarray(s, np.float64), (4,))
     lines = []
     for i in range(4):
-        s_i = ends if ends is not None and i % 2 == 1 else s
+        s_i = ends if ends is not None and i % 2 == 1 else per_edge[i]
         p, r = q[i], q[(i + 1) % 4]
         d = r - p
         n = np.array([-d[1], d[0]]) / (np.linalg.norm(d) + 1e-9)  # inward normal for clockwise (y down)
@@ -97,7 +100,10 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0):
         s = min(shrink_distance(a + 2 * m, b + 2 * m) + EXTRA_SHRINK - m, (min(a, b) - 1.5) / 2)
         # END_EXTEND: the ends lie further out than the sides, so that the region reaches over a
         # thin last or first glyph (a period, a colon) whose few pixels the model tends to stop at.
-        sq = shrink_quad(q, s, s - END_EXTEND)
+        # EDGE_OUT moves each edge on its own: the trained model leaves less room at a line's end
+        # and below it than at its start and above it (a thin last glyph, a few descenders).
+        out = np.asarray(EDGE_OUT, np.float64) + (0.0, END_EXTEND, 0.0, END_EXTEND)
+        sq = shrink_quad(q, s - out)
         pts = np.round((sq - 0.5) * 16).astype(np.int32)
         cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)
         if END_WEIGHT != 1.0:

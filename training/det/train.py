@@ -181,6 +181,9 @@ def main():
                     help="loss weight of the pixels across both ends of each line (det/targets.py end_bands)")
     ap.add_argument("--end-extend", type=float, default=targets.END_EXTEND,
                     help="px by which each target region reaches further at both ends of its line")
+    ap.add_argument("--edge-out", type=lambda v: tuple(float(x) for x in v.split(",")),
+                    default=targets.EDGE_OUT, metavar="TOP,END,BOTTOM,START",
+                    help="px by which each edge of the target regions lies further out (negative: in)")
     ap.add_argument("--photo-share", type=float, default=0.0,
                     help="share of training pages photographed (det/synth.py photograph()) instead of degraded")
     ap.add_argument("--screen-text", type=float, default=0.0,
@@ -193,6 +196,9 @@ def main():
     targets.EXTRA_SHRINK = args.extra_shrink  # loader processes are forked after this
     targets.END_WEIGHT = args.end_weight
     targets.END_EXTEND = args.end_extend
+    if len(args.edge_out) != 4:
+        ap.error("--edge-out takes four numbers")
+    targets.EDGE_OUT = args.edge_out
     global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS
     PHOTO_SHARE = args.photo_share
     SCREEN_SHARE = args.screen_text
