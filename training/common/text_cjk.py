@@ -9,7 +9,8 @@ translation catalogues, no sources):
     TSPhrases, TWPhrases, and the character tables, turned to text with opencc_dict (opencc);
   - skkdic / skkdic-extra: SKK-JISYO.L (Japanese readings in kana and their kanji / kana
     words), SKK-JISYO.pinyin (Simplified Chinese words), SKK-JISYO.china_taiwan, .geo,
-    .jinmei, .propernoun, .station (names);
+    .jinmei, .propernoun, .station (names), .edict and .assoc (their katakana entries:
+    loanwords, drawn with LOAN_SHARE);
   - the Latin generators of common.text (words, identifiers, paths, numbers, code).
 Lines are built from them with generated frames: sentences with particles and function
 words, UI labels with accelerators, dialog messages, menu paths, key-value rows, dates,
@@ -57,6 +58,13 @@ _JA_UNITS = ("個", "件", "回", "ページ", "行", "秒", "分", "時間", "�
 
 _lists = None
 
+#: Share of the Japanese katakana words that are loanwords (SKK-JISYO.edict, .assoc), a third
+#: of these holding a half-voiced kana (パ, プ ...), which small text tells from the voiced one
+#: (バ, ブ ...) by a few pixels. 0 draws every fixed set as before.
+LOAN_SHARE = 0.0
+MARKED_SHARE = 1.0 / 3.0
+_HALF_VOICED = re.compile("[\u3071\u3074\u3077\u307a\u307d\u30d1\u30d4\u30d7\u30da\u30dd]")
+
 
 def _ok(w):
     return w and all(c in CHARSET for c in w)
@@ -96,6 +104,7 @@ _OKURI = {"k": ("く", "き", "か", "いた"), "s": ("す", "し", "さ"), "t":
           "i": ("い", "く", "かった"), "e": ("える", "えた"), "z": ("ずる", "じる")}
 _HIRA = re.compile("^[\u3041-\u3096\u30fc]+$")
 _KATA = re.compile("^[\u30a1-\u30fa\u30fc]+$")
+_KATA_WORD = re.compile("^[\u30a1-\u30fa\u30fc\u30fb]+$")   # with the middle dot of "ア・ウェア"
 
 
 def _katakana(w):
@@ -141,6 +150,12 @@ def _load():
                                                 ("names_ja", names_ja))}
     # SKK lists few loanwords in katakana; kana readings written in katakana stand in for them.
     _lists["kata"] += [_katakana(w) for w in _lists["kana"][::4] if len(w) >= 2]
+    loan = set()
+    for name in ("SKK-JISYO.edict", "SKK-JISYO.assoc"):
+        for _, cands in _skk(name, "euc-jp"):
+            loan.update(c for c in cands if _KATA_WORD.match(c) and _ok(c))
+    _lists["loan"] = sorted(loan)
+    _lists["loan_marked"] = sorted(w for w in loan | set(_lists["kata"]) if _HALF_VOICED.search(w))
     _lists["okuri"] = sorted(set(ja_okuri))
     _lists["chars_hans"] = sorted({c for w in hans for c in w})
     _lists["chars_hant"] = sorted({c for w in hant for c in w})
@@ -158,6 +173,8 @@ def _word(rng, script):
             w, ends = rng.choice(L["okuri"])
             return w + rng.choice(ends)
         if r < 0.72:
+            if LOAN_SHARE and rng.random() < LOAN_SHARE:
+                return rng.choice(L["loan_marked" if rng.random() < MARKED_SHARE else "loan"])
             return rng.choice(L["kata"])
         if r < 0.85:
             return rng.choice(L["kana"])

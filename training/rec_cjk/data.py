@@ -40,12 +40,12 @@ VAL_SHORT_SHARE = 0.06
 
 @contextlib.contextmanager
 def validation_mix():
-    saved = text_cjk.SCRIPTS, synth.SHORT_SHARE
-    text_cjk.SCRIPTS, synth.SHORT_SHARE = VAL_SCRIPTS, VAL_SHORT_SHARE
+    saved = text_cjk.SCRIPTS, synth.SHORT_SHARE, text_cjk.LOAN_SHARE
+    text_cjk.SCRIPTS, synth.SHORT_SHARE, text_cjk.LOAN_SHARE = VAL_SCRIPTS, VAL_SHORT_SHARE, 0.0
     try:
         yield
     finally:
-        text_cjk.SCRIPTS, synth.SHORT_SHARE = saved
+        text_cjk.SCRIPTS, synth.SHORT_SHARE, text_cjk.LOAN_SHARE = saved
 
 
 def fixed_set(n, seed):

@@ -15,6 +15,7 @@ import os
 import torch
 
 from common import charset as v1
+from common import text_cjk
 from common.charset_cjk import NUM_CLASSES, SPACE_CLASS, decode_greedy
 from common.runinfo import run_line
 from rec import loop
@@ -80,7 +81,11 @@ def main():
     ap.add_argument("--screen-text", type=float, default=0.0,
                     help="share of rendered lines whose text is a help text's or manual's "
                          "(common.text_cjk.screen_line)")
+    ap.add_argument("--loanwords", type=float, default=text_cjk.LOAN_SHARE,
+                    help="share of the Japanese katakana words drawn from loanwords "
+                         "(common.text_cjk.LOAN_SHARE)")
     args = ap.parse_args()
+    text_cjk.LOAN_SHARE = args.loanwords  # loader processes are forked after this
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
