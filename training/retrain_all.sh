@@ -26,7 +26,7 @@
 #   harvests of document pages, v12 a twelfth and a thirteenth, the thirteenth with two more
 #   harvests (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
-# rec_cjk (CJK recogniser v9): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
+# rec_cjk (CJK recogniser v10): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
 #   training README); the rerun runs the 4200-step cycle throughout with today's shares.
 #   v2 is a second cycle of 3000 steps from v1's best, v3 a third of 4500 from v2's, v4 a fourth
@@ -34,7 +34,9 @@
 #   the shipped detector: run det first), v5 a fifth of 5000 with a second CJK harvest, v6 v5
 #   widened (--arch v3s4w) and trained 2500 + 3000 steps with a third, v7 two more cycles of 2400
 #   steps of it with a fourth, v8 one more with help-text and manual lines, v9 v8 widened again
-#   (--arch v3s4x2) and trained 2400 + 2000 steps with a fifth.
+#   (--arch v3s4x2) and trained 2400 + 2000 steps with a fifth, v10 v9 with a wider stem
+#   (--arch v3s4x2h) trained 2400 + 2000 steps with a sixth and katakana loanwords, then the
+#   average of those two cycles' ends.
 #
 # One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
 # OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
@@ -289,8 +291,21 @@ train_rec_cjk() {
       --batch 32 --lr 3e-4 --threads 4 --workers 3 --seed 33 --harvest-share 0.4 --screen-text 0.2 \
       --harvest runs/harvest-cjk-d5,runs/harvest-cjk-d5b,runs/harvest-cjk-d5c,runs/harvest-cjk-d5d,runs/harvest-cjk-d5e \
       --keep 1500 2000 --eval-every 500 >> logs/cjkx2.log 2>&1
-  $PY -m rec_cjk.export --ckpt runs/cjkx2/last.pt --fixtures
   $PY -m rec_cjk.validate --ckpt runs/cjkx2/last.pt
+  # v10: v9 in the shape with the wider stem and two blocks at 16 rows (--arch v3s4x2h) with a
+  # sixth harvest, a second cycle with katakana loanwords, and the average of the two cycles.
+  if fresh; then rm -rf runs/cjkh1 runs/cjkh2 runs/harvest-cjk-d5f; fi
+  harvest runs/harvest-cjk-d5f ../models/det --seed 7676 --cjk
+  CJK10_HARVEST="--harvest runs/harvest-cjk-d5,runs/harvest-cjk-d5b,runs/harvest-cjk-d5c,runs/harvest-cjk-d5d,runs/harvest-cjk-d5e,runs/harvest-cjk-d5f --harvest-share 0.4"
+  $PY -m rec_cjk.train --run-dir runs/cjkh1 --arch v3s4x2h --init runs/cjkx2/last.pt --steps 2400 \
+      --batch 32 --lr 5e-4 --threads 4 --workers 3 --seed 34 $CJK10_HARVEST --screen-text 0.2 \
+      --keep 1600 2000 2400 --eval-every 400 >> logs/cjkh1.log 2>&1
+  $PY -m rec_cjk.train --run-dir runs/cjkh2 --arch v3s4x2h --init runs/cjkh1/last.pt --steps 2000 \
+      --batch 32 --lr 4e-4 --threads 5 --workers 3 --seed 35 $CJK10_HARVEST --screen-text 0.2 \
+      --loanwords 0.5 --keep 1200 1600 2000 --eval-every 400 >> logs/cjkh2.log 2>&1
+  $PY -m common.average --out runs/cjk10.pt runs/cjkh1/last.pt runs/cjkh2/last.pt
+  $PY -m rec_cjk.export --ckpt runs/cjk10.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjk10.pt
 }
 
 [ $# -gt 0 ] || set -- det rec cls rec_cjk
