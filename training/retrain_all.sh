@@ -15,7 +15,7 @@
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
 #   with CJK text, then with a fifth of the pages photographed (see train_det).
-# rec (recogniser v12): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v13): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
@@ -24,7 +24,7 @@
 #   v9 an eighth with two more of them, v10 a ninth and a tenth, the tenth with a third of its
 #   rendered lines from the document, option, change-log and code text, v11 an eleventh with two
 #   harvests of document pages, v12 a twelfth and a thirteenth, the thirteenth with two more
-#   harvests (see train_rec).
+#   harvests, v13 the average of v12 and three cycles from it (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
 # rec_cjk (CJK recogniser v10): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
@@ -206,9 +206,28 @@ train_rec() {
       --lr 4e-4 --seed 26 --threads 8 --workers 5 --harvest-share 0.4 --val 1000 --eval-every 400 \
       --screen-text 0.3 --harvest $D5_HARVEST,runs/harvest-d5doc,runs/harvest-d5doc2,runs/harvest-d5s8,runs/harvest-d5doc3 \
       >> logs/rec14.log 2>&1
-  $PY -m rec.export --ckpt runs/rec14/last.pt --fixtures
   $PY -m rec.validate --ckpt runs/rec14/last.pt
-  $PY -m rec.validate --ckpt runs/rec14/last.pt --screen-text
+  # v13: the average of v12 and three cycles from it: one with tight-ended lines and a harvest of
+  # thin-ended runs (two more harvests beside it), two from the average of v12 and that one.
+  if fresh; then rm -rf runs/rec15t runs/rec16 runs/rec16b runs/harvest-d5s9 runs/harvest-d5doc4 runs/harvest-d5thin; fi
+  harvest runs/harvest-d5s9 ../models/det --seed 9191
+  harvest runs/harvest-d5doc4 ../models/det --seed 8484 --screen-text
+  harvest runs/harvest-d5thin ../models/det --seed 9292 --thin-ends 0.4
+  H13="$D5_HARVEST,runs/harvest-d5doc,runs/harvest-d5doc2,runs/harvest-d5s8,runs/harvest-d5doc3,runs/harvest-d5s9,runs/harvest-d5doc4,runs/harvest-d5thin"
+  $PY -m rec.train --init runs/rec14/last.pt --run-dir runs/rec15t --steps 2000 --keep 1200 1600 2000 \
+      --lr 4e-4 --seed 29 --threads 8 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --screen-text 0.3 --tight-ends 0.15 --harvest $H13 >> logs/rec15t.log 2>&1
+  $PY -m common.average --out runs/rec15avg.pt runs/rec14/last.pt runs/rec15t/last.pt
+  $PY -m rec.train --init runs/rec15avg.pt --run-dir runs/rec16 --steps 2000 --keep 1200 1600 2000 \
+      --lr 3e-4 --seed 31 --threads 7 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --screen-text 0.3 --harvest $H13 >> logs/rec16.log 2>&1
+  $PY -m rec.train --init runs/rec15avg.pt --run-dir runs/rec16b --steps 1600 --keep 1200 1600 \
+      --lr 3e-4 --seed 32 --threads 6 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --screen-text 0.3 --harvest $H13 >> logs/rec16b.log 2>&1
+  $PY -m common.average --out runs/rec13.pt runs/rec14/last.pt runs/rec15t/last.pt runs/rec16/last.pt runs/rec16b/last.pt
+  $PY -m rec.export --ckpt runs/rec13.pt --fixtures
+  $PY -m rec.validate --ckpt runs/rec13.pt
+  $PY -m rec.validate --ckpt runs/rec13.pt --screen-text
 }
 
 train_cls() {
