@@ -36,15 +36,14 @@ def _side_lengths(q):
     return 0.5 * (top + bot), 0.5 * (lef + rig)
 
 
-def shrink_quad(q, s, ends=None):
+def shrink_quad(q, s):
     """Move every edge of a convex quad (clockwise in image coordinates, from its top left corner)
-    inward by s; the left and right edges by ends instead when it is given. s may also be a
-    sequence of four distances: the top, right, bottom and left edge's."""
+    inward by s, or by four distances s: the top, right, bottom and left edge's."""
     q = q.astype(np.float64)
     per_edge = np.broadcast_to(np.asarray(s, np.float64), (4,))
     lines = []
     for i in range(4):
-        s_i = ends if ends is not None and i % 2 == 1 else per_edge[i]
+        s_i = per_edge[i]
         p, r = q[i], q[(i + 1) % 4]
         d = r - p
         n = np.array([-d[1], d[0]]) / (np.linalg.norm(d) + 1e-9)  # inward normal for clockwise (y down)
