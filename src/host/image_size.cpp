@@ -362,6 +362,7 @@ bool Jpeg2000(const Bytes& b, ImageSize& size) {
   if (!b.Starts(0, "\0\0\0\x0cjP  \r\n\x87\n", 12)) return false;
   std::size_t at = 0;
   std::size_t end = b.length();
+  bool in_header = false;
   for (int boxes = 0; boxes < 64 && b.Has(at, 8); ++boxes) {
     uint64_t length = 0;
     b.Big(at, 4, length);
@@ -373,12 +374,15 @@ bool Jpeg2000(const Bytes& b, ImageSize& size) {
       length = end - at;
     }
     if (length < header || length > end - at) return false;
-    if (b.Starts(at + 4, "ihdr")) {
+    // The decoder takes the size from the ihdr inside jp2h and skips one
+    // anywhere else, so only that one may announce the size.
+    if (in_header && b.Starts(at + 4, "ihdr")) {
       uint64_t height = 0, width = 0;
       return b.Big(at + header, 4, height) && b.Big(at + header + 4, 4, width) &&
              Set(size, width, height);
     }
-    if (b.Starts(at + 4, "jp2h")) {
+    if (!in_header && b.Starts(at + 4, "jp2h")) {
+      in_header = true;
       end = at + static_cast<std::size_t>(length);  // descend into the header box
       at += header;
       continue;

@@ -128,6 +128,28 @@ TEST(ReadImageSize, PfmHeadersReadAsTheDecoderReadsThem) {
   }
 }
 
+// The JP2 decoder takes its size from the ihdr box inside the header box
+// jp2h and skips one placed anywhere else: a misplaced 1 x 1 ihdr must not
+// stand for the image's size.
+TEST(ReadImageSize, Jp2SizeOnlyFromTheHeaderBox) {
+  if (!cv::haveImageWriter("x.jp2")) GTEST_SKIP() << "no JPEG 2000 codec";
+  std::vector<unsigned char> jp2;
+  ASSERT_TRUE(cv::imencode(".jp2", cv::Mat(69, 77, CV_8UC3, cv::Scalar(10, 200, 30)), jp2));
+  // Length 22, "ihdr", height 1, width 1, 3 components of 8 bits, JPEG 2000 coded.
+  const unsigned char misplaced[] = {0, 0, 0, 22, 'i', 'h', 'd', 'r', 0, 0, 0, 1, 0, 0, 0,
+                                     1, 0, 3,  7, 7,   0,   0};
+  jp2.insert(jp2.begin() + 12, misplaced, misplaced + sizeof(misplaced));  // after the signature
+  const cv::Mat decoded = cv::imdecode(jp2, cv::IMREAD_COLOR);
+  ImageSize size;
+  ASSERT_TRUE(ReadImageSize(jp2.data(), jp2.size(), size));
+  EXPECT_EQ(size.width, 77u);
+  EXPECT_EQ(size.height, 69u);
+  if (!decoded.empty()) {
+    EXPECT_EQ(decoded.cols, 77);
+    EXPECT_EQ(decoded.rows, 69);
+  }
+}
+
 TEST(ReadImageSize, HeadersOfHugeImagesAndNonImages) {
   // PNG signature and IHDR of a 30000 x 30000 image, without any pixel data.
   const unsigned char png[] = {0x89, 'P', 'N',  'G',  '\r', '\n', 0x1a, '\n', 0,    0,
