@@ -138,16 +138,19 @@ TEST(ReadImageSize, Jp2SizeOnlyFromTheHeaderBox) {
   // Length 22, "ihdr", height 1, width 1, 3 components of 8 bits, JPEG 2000 coded.
   const unsigned char misplaced[] = {0, 0, 0, 22, 'i', 'h', 'd', 'r', 0, 0, 0, 1, 0, 0, 0,
                                      1, 0, 3,  7, 7,   0,   0};
-  jp2.insert(jp2.begin() + 12, misplaced, misplaced + sizeof(misplaced));  // after the signature
+  // Behind the signature box (12 bytes) and the file type box, which must come first and second.
+  ASSERT_GT(jp2.size(), 16u);
+  const size_t ftyp_end = 12 + (static_cast<size_t>(jp2[12]) << 24 | static_cast<size_t>(jp2[13]) << 16 |
+                                static_cast<size_t>(jp2[14]) << 8 | jp2[15]);
+  ASSERT_LT(ftyp_end, jp2.size());
+  jp2.insert(jp2.begin() + static_cast<long>(ftyp_end), misplaced, misplaced + sizeof(misplaced));
   const cv::Mat decoded = cv::imdecode(jp2, cv::IMREAD_COLOR);
+  ASSERT_EQ(decoded.cols, 77);
+  ASSERT_EQ(decoded.rows, 69);
   ImageSize size;
   ASSERT_TRUE(ReadImageSize(jp2.data(), jp2.size(), size));
   EXPECT_EQ(size.width, 77u);
   EXPECT_EQ(size.height, 69u);
-  if (!decoded.empty()) {
-    EXPECT_EQ(decoded.cols, 77);
-    EXPECT_EQ(decoded.rows, 69);
-  }
 }
 
 TEST(ReadImageSize, HeadersOfHugeImagesAndNonImages) {
