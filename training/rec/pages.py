@@ -1,0 +1,90 @@
+"""Recogniser checkpoints read through the real worker on our own validation pages: each one is
+exported to a candidate model folder, every page set is run through ketrun-ocr with it, and the
+pages are scored with the evaluation's scorer (bench/evaluate.py's line counts).
+
+  /usr/bin/python3 -m rec.pages CKPT|MODEL_DIR [...] [--sets /tmp/ketrun-val,/tmp/ketrun-val-doc,...]
+                                [--cjk] [--out /tmp/ketrun-cand] [--jobs 4]      (run from training/)
+
+The page sets are det.valpages's (and rec_cjk.valpages's with --cjk) folders; the detector and the
+rest are the bundled ones. Prints, per checkpoint and set, the share of lines read exactly and
+the line CER, and the sum of the exact shares over the sets (what a release is chosen on).
+"""
+import argparse
+import json
+import os
+import runpy
+import subprocess
+import sys
+import types
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
+EVAL = os.path.abspath(os.path.join(REPO, "..", "shared", "eval"))
+OCR = os.path.join(REPO, "build", "bin", "ketrun-ocr")
+LATIN_SETS = "/tmp/ketrun-val,/tmp/ketrun-val-doc,/tmp/ketrun-val-photo"
+CJK_SETS = "/tmp/ketrun-val-cjk"
+
+
+def score(preds, gt):
+    """(share of lines exact, line CER) of the predictions in preds against the set gt."""
+    bench = types.SimpleNamespace(**runpy.run_path(os.path.join(REPO, "bench", "evaluate.py")))
+    exact = bench.exact_lines(types.SimpleNamespace(eval=EVAL, gt=gt), preds)["overall"]["exact"]
+    out = preds + "-scores.json"
+    subprocess.run([sys.executable, os.path.join(EVAL, "score.py"), preds, "--gt", gt, "--out", out],
+                   check=True, stdout=subprocess.DEVNULL)
+    scores = json.load(open(out))
+    overall = scores.get("groups", scores.get("scores", {})).get("overall", {})
+    return exact, overall.get("cer")
+
+
+def candidate(ckpt, cjk, out):
+    """Exports ckpt to out/<name>/ unless it is already there; the folder. A model folder (one
+    that holds inference.pdmodel, a shipped one say) is read as it is."""
+    if os.path.isdir(ckpt) and os.path.exists(os.path.join(ckpt, "inference.pdmodel")):
+        return os.path.abspath(ckpt)
+    name = os.path.splitext(os.path.basename(ckpt))[0]
+    if os.path.basename(os.path.dirname(os.path.abspath(ckpt))) not in ("checkpoints", ""):
+        name = os.path.basename(os.path.dirname(os.path.abspath(ckpt))) + "-" + name
+    folder = os.path.join(out, name)
+    if not os.path.exists(os.path.join(folder, "inference.pdmodel")):
+        module = "rec_cjk.export" if cjk else "rec.export"
+        r = subprocess.run([sys.executable, "-m", module, "--ckpt", ckpt, "--out", folder],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if r.returncode:   # the exporter's own warnings are only shown when it fails
+            sys.exit("%s failed on %s:\n%s" % (module, ckpt, r.stderr))
+    return folder
+
+
+def out_dir(out, folder):
+    """Where a model folder's predictions go: beside an exported candidate, else under out."""
+    if os.path.dirname(folder) == os.path.abspath(out):
+        return folder
+    return os.path.join(out, "shipped-" + os.path.basename(folder))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("ckpts", nargs="+")
+    ap.add_argument("--cjk", action="store_true")
+    ap.add_argument("--sets")
+    ap.add_argument("--out", default="/tmp/ketrun-cand")
+    ap.add_argument("--jobs", type=int, default=4)
+    a = ap.parse_args()
+    sets = (a.sets or (CJK_SETS if a.cjk else LATIN_SETS)).split(",")
+    flags = ["--lang=cjk"] if a.cjk else []
+    for ckpt in a.ckpts:
+        folder = candidate(ckpt, a.cjk, a.out)
+        cells, total = [], 0.0
+        for s in sets:
+            preds = os.path.join(out_dir(a.out, folder), "preds-" + os.path.basename(s))
+            os.makedirs(preds, exist_ok=True)
+            subprocess.run([OCR, "--quiet", "--jobs", str(a.jobs), "--output", preds] + flags +
+                           ["--rec_model_dir=" + folder, os.path.join(s, "images")], check=True)
+            exact, c = score(preds, s)
+            total += exact
+            cells.append("%s %.3f / %.4f" % (os.path.basename(s), exact, c if c is not None else -1))
+        print("%-40s %s | sum %.3f" % (os.path.basename(folder), " | ".join(cells), total), flush=True)
+
+
+if __name__ == "__main__":
+    main()
