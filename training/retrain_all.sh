@@ -15,7 +15,7 @@
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
 #   with CJK text, then with a fifth of the pages photographed (see train_det).
-# rec (recogniser v13): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v14): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
@@ -24,9 +24,10 @@
 #   v9 an eighth with two more of them, v10 a ninth and a tenth, the tenth with a third of its
 #   rendered lines from the document, option, change-log and code text, v11 an eleventh with two
 #   harvests of document pages, v12 a twelfth and a thirteenth, the thirteenth with two more
-#   harvests, v13 the average of v12 and three cycles from it (see train_rec).
+#   harvests, v13 the average of v12 and three cycles from it, v14 the average of two cycles
+#   from v13 that draw its near misses (rec.hard) twice as often (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
-# rec_cjk (CJK recogniser v10): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
+# rec_cjk (CJK recogniser v11): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
 #   training README); the rerun runs the 4200-step cycle throughout with today's shares.
 #   v2 is a second cycle of 3000 steps from v1's best, v3 a third of 4500 from v2's, v4 a fourth
@@ -36,7 +37,8 @@
 #   steps of it with a fourth, v8 one more with help-text and manual lines, v9 v8 widened again
 #   (--arch v3s4x2) and trained 2400 + 2000 steps with a fifth, v10 v9 with a wider stem
 #   (--arch v3s4x2h) trained 2400 + 2000 steps with a sixth and katakana loanwords, then the
-#   average of those two cycles' ends.
+#   average of those two cycles' ends; v11 a third such cycle stopped at step 800, continued
+#   1200 steps, then two cycles that draw v10's near misses, and the average of those two.
 #
 # One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
 # OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
@@ -81,6 +83,13 @@ harvest() {
   shift 2
   [ -f "$out/labels.tsv" ] || $PY -m rec.harvest --out "$out" --pages 400 --jobs 3 "$@" -- \
       --det_model_dir="$det" --rec_model_dir=../models/rec --cls_model_dir=../models/cls
+}
+
+# near_misses OUT CKPT HARVESTS [--cjk]: the harvested lines CKPT reads almost right (rec.hard).
+near_misses() {
+  out=$1 ckpt=$2 harvests=$3
+  shift 3
+  [ -f "$out/labels.tsv" ] || $PY -m rec.hard --ckpt "$ckpt" --harvest "$harvests" --out "$out" --jobs 6 "$@"
 }
 
 train_rec() {
@@ -228,6 +237,21 @@ train_rec() {
   $PY -m rec.export --ckpt runs/rec13.pt --fixtures
   $PY -m rec.validate --ckpt runs/rec13.pt
   $PY -m rec.validate --ckpt runs/rec13.pt --screen-text
+  # v14: two cycles from v13 at low peak rates that draw its near misses twice as often, the second
+  # with the first's near misses in the other harvests too, and the average of their ends.
+  if fresh; then rm -rf runs/hard-v13 runs/rec18h runs/hard-18h runs/rec19h; fi
+  near_misses runs/hard-v13 runs/rec13.pt \
+      runs/harvest-d5s3,runs/harvest-d5s4,runs/harvest-d5photo,runs/harvest-d5doc,runs/harvest-d5doc2,runs/harvest-d5s8,runs/harvest-d5thin
+  $PY -m rec.train --init runs/rec13.pt --run-dir runs/rec18h --steps 1200 --keep 800 1200 \
+      --lr 1.5e-4 --seed 36 --threads 7 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --screen-text 0.3 --harvest $H13,runs/hard-v13,runs/hard-v13 >> logs/rec18h.log 2>&1
+  near_misses runs/hard-18h runs/rec18h/last.pt \
+      runs/harvest-d5s7,runs/harvest-d5s5,runs/harvest-d5photo2,runs/harvest-d5doc3,runs/harvest-d5s9,runs/harvest-d5doc4
+  $PY -m rec.train --init runs/rec18h/last.pt --run-dir runs/rec19h --steps 1200 --keep 800 1200 \
+      --lr 1.2e-4 --seed 37 --threads 7 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --screen-text 0.3 --harvest $H13,runs/hard-v13,runs/hard-v13,runs/hard-18h,runs/hard-18h >> logs/rec19h.log 2>&1
+  $PY -m common.average --out runs/rec14.pt runs/rec18h/last.pt runs/rec19h/last.pt
+  $PY -m rec.export --ckpt runs/rec14.pt --fixtures
 }
 
 train_cls() {
@@ -325,6 +349,25 @@ train_rec_cjk() {
   $PY -m common.average --out runs/cjk10.pt runs/cjkh1/last.pt runs/cjkh2/last.pt
   $PY -m rec_cjk.export --ckpt runs/cjk10.pt --fixtures
   $PY -m rec_cjk.validate --ckpt runs/cjk10.pt
+  # v11: a third cycle in that shape stopped at step 800, 1200 steps from there, two cycles that
+  # draw v10's near misses twice as often, and the average of those two.
+  if fresh; then rm -rf runs/cjkh3 runs/cjkh3b runs/hard-cjk-v10 runs/cjkh4 runs/cjkh5; fi
+  CJK6=runs/harvest-cjk-d5,runs/harvest-cjk-d5b,runs/harvest-cjk-d5c,runs/harvest-cjk-d5d,runs/harvest-cjk-d5e,runs/harvest-cjk-d5f
+  CJK_COMMON="--arch v3s4x2h --batch 32 --workers 3 --harvest-share 0.4 --screen-text 0.2 --loanwords 0.5"
+  $PY -m rec_cjk.train --run-dir runs/cjkh3 --init runs/cjk10.pt --steps 2000 --stop-at 800 --lr 3e-4 \
+      --threads 5 --seed 36 $CJK_COMMON --keep 1200 1600 2000 --eval-every 400 --harvest $CJK6 >> logs/cjkh3.log 2>&1
+  $PY -m rec_cjk.train --run-dir runs/cjkh3b --init runs/cjkh3/last.pt --steps 1200 --lr 2.5e-4 \
+      --threads 5 --seed 37 $CJK_COMMON --keep 800 1200 --eval-every 400 --harvest $CJK6 >> logs/cjkh3b.log 2>&1
+  near_misses runs/hard-cjk-v10 runs/cjk10.pt $CJK6 --cjk
+  $PY -m rec_cjk.train --run-dir runs/cjkh4 --init runs/cjkh3b/last.pt --steps 1000 --lr 1.5e-4 \
+      --threads 6 --seed 38 $CJK_COMMON --keep 600 1000 --eval-every 500 \
+      --harvest $CJK6,runs/hard-cjk-v10,runs/hard-cjk-v10 >> logs/cjkh4.log 2>&1
+  $PY -m rec_cjk.train --run-dir runs/cjkh5 --init runs/cjkh4/last.pt --steps 1000 --lr 1e-4 \
+      --threads 6 --seed 39 $CJK_COMMON --keep 500 1000 --eval-every 500 \
+      --harvest $CJK6,runs/hard-cjk-v10,runs/hard-cjk-v10 >> logs/cjkh5.log 2>&1
+  $PY -m common.average --out runs/cjk11.pt runs/cjkh4/last.pt runs/cjkh5/last.pt
+  $PY -m rec_cjk.export --ckpt runs/cjk11.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjk11.pt
 }
 
 [ $# -gt 0 ] || set -- det rec cls rec_cjk
