@@ -25,6 +25,17 @@ constexpr int kArenaFirstRegionBytes = 256 << 20;
 constexpr int kArenaGrowsByPowersOfTwo = 0;
 constexpr int kArenaDefault = -1;
 
+// The optimizer that runs convolutions in a blocked channel layout, blocks as
+// wide as the CPU's vectors. A model whose output is a map (rank 4: the
+// detector's 1 x 1 x H x W text probability) runs without it: its last maps
+// hold one real channel in a block of 8 or 16, and on a CPU with 512-bit
+// vectors two such maps of 134 MB each were alive at once at 1088 x 1920
+// (the worker peaked at 477 MB on a 1920 x 1080 page instead of 230 MB, and
+// at 655 MB instead of 290 MB over the public evaluation images), for no
+// measurable speed. The line models keep it: they read faster with it.
+constexpr const char* kBlockedLayoutOptimizer = "NchwcTransformer";
+constexpr size_t kMapRank = 4;
+
 // One environment per process, with the CPU memory arena of every session;
 // the runtime reports through exceptions, so its own log stays quiet. Never
 // destroyed: sessions held by static objects are released at exit, and each
@@ -43,6 +54,38 @@ Ort::Env& Environment() {
     return created;
   }();
   return *env;
+}
+
+// The options of every session; `blocked_layout` false leaves out the
+// blocked channel layout.
+Ort::SessionOptions Options(int cpu_threads, bool blocked_layout) {
+  Ort::SessionOptions options;
+  options.SetIntraOpNumThreads(cpu_threads > 0 ? cpu_threads : 0);
+  options.SetInterOpNumThreads(1);
+  options.SetExecutionMode(ORT_SEQUENTIAL);
+  // No memory patterns: the runtime would keep one allocation plan and its
+  // block per input shape it meets, and the recogniser meets a new width on
+  // almost every line; the worker grew for its first thousand requests and
+  // peaked 60 MB higher on a 1920x1080 screenshot, for no measurable speed.
+  options.DisableMemPattern();
+  options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+  // The pool's threads sleep when a run ends instead of spinning for the
+  // next: the detector's would otherwise take cores from the line lanes
+  // that follow it, and a shared machine's other processes.
+  options.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
+  options.AddConfigEntry(kOrtSessionOptionsConfigUseEnvAllocators, "1");
+  if (!blocked_layout) {
+    options.AddConfigEntry(kOrtSessionOptionsDisableSpecifiedOptimizers, kBlockedLayoutOptimizer);
+  }
+  return options;
+}
+
+// True when the session's first output is a tensor of rank 4.
+bool OutputsAMap(const Ort::Session& session) {
+  if (session.GetOutputCount() == 0) return false;
+  const Ort::TypeInfo info = session.GetOutputTypeInfo(0);
+  if (info.GetONNXType() != ONNX_TYPE_TENSOR) return false;
+  return info.GetTensorTypeAndShapeInfo().GetDimensionsCount() == kMapRank;
 }
 
 std::vector<std::string> Names(const Ort::Session& session, bool inputs) {
@@ -76,22 +119,15 @@ std::shared_ptr<GraphRunner> GraphRunner::Load(const std::vector<unsigned char>&
   runner->impl_ = std::make_shared<Impl>();
   runner->impl_->model_file = model_file;
   try {
-    Ort::SessionOptions options;
-    options.SetIntraOpNumThreads(cpu_threads > 0 ? cpu_threads : 0);
-    options.SetInterOpNumThreads(1);
-    options.SetExecutionMode(ORT_SEQUENTIAL);
-    // No memory patterns: the runtime would keep one allocation plan and its
-    // block per input shape it meets, and the recogniser meets a new width on
-    // almost every line; the worker grew for its first thousand requests and
-    // peaked 60 MB higher on a 1920x1080 screenshot, for no measurable speed.
-    options.DisableMemPattern();
-    options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
-    // The pool's threads sleep when a run ends instead of spinning for the
-    // next: the detector's would otherwise take cores from the line lanes
-    // that follow it, and a shared machine's other processes.
-    options.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
-    options.AddConfigEntry(kOrtSessionOptionsConfigUseEnvAllocators, "1");
-    runner->impl_->session = Ort::Session(Environment(), symbolic.data(), symbolic.size(), options);
+    Ort::Session& session = runner->impl_->session;
+    session =
+        Ort::Session(Environment(), symbolic.data(), symbolic.size(), Options(cpu_threads, true));
+    // The output's rank is known once the graph is loaded: a map-making
+    // model is loaded again, without the blocked layout.
+    if (OutputsAMap(session)) {
+      session = Ort::Session(Environment(), symbolic.data(), symbolic.size(),
+                             Options(cpu_threads, false));
+    }
     runner->input_names_ = Names(runner->impl_->session, true);
     runner->output_names_ = Names(runner->impl_->session, false);
   } catch (const Ort::Exception& e) {
