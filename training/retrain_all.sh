@@ -25,7 +25,8 @@
 #   rendered lines from the document, option, change-log and code text, v11 an eleventh with two
 #   harvests of document pages, v12 a twelfth and a thirteenth, the thirteenth with two more
 #   harvests, v13 the average of v12 and three cycles from it, v14 the average of two cycles
-#   from v13 that draw its near misses (rec.hard) twice as often (see train_rec).
+#   from v13 that draw its near misses (rec.hard) twice as often and of a third from their
+#   average (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
 # rec_cjk (CJK recogniser v11): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
@@ -38,7 +39,7 @@
 #   (--arch v3s4x2) and trained 2400 + 2000 steps with a fifth, v10 v9 with a wider stem
 #   (--arch v3s4x2h) trained 2400 + 2000 steps with a sixth and katakana loanwords, then the
 #   average of those two cycles' ends; v11 a third such cycle stopped at step 800, continued
-#   1200 steps, then two cycles that draw v10's near misses, and the average of those two.
+#   1200 steps, then two cycles that draw v10's near misses, their average, and one more cycle.
 #
 # One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
 # OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
@@ -238,8 +239,9 @@ train_rec() {
   $PY -m rec.validate --ckpt runs/rec13.pt
   $PY -m rec.validate --ckpt runs/rec13.pt --screen-text
   # v14: two cycles from v13 at low peak rates that draw its near misses twice as often, the second
-  # with the first's near misses in the other harvests too, and the average of their ends.
-  if fresh; then rm -rf runs/hard-v13 runs/rec18h runs/hard-18h runs/rec19h; fi
+  # with the first's near misses in the other harvests too, the average of their ends, a third
+  # cycle from that average, and the average of its start and end.
+  if fresh; then rm -rf runs/hard-v13 runs/rec18h runs/hard-18h runs/rec19h runs/rec20h; fi
   near_misses runs/hard-v13 runs/rec13.pt \
       runs/harvest-d5s3,runs/harvest-d5s4,runs/harvest-d5photo,runs/harvest-d5doc,runs/harvest-d5doc2,runs/harvest-d5s8,runs/harvest-d5thin
   $PY -m rec.train --init runs/rec13.pt --run-dir runs/rec18h --steps 1200 --keep 800 1200 \
@@ -250,7 +252,11 @@ train_rec() {
   $PY -m rec.train --init runs/rec18h/last.pt --run-dir runs/rec19h --steps 1200 --keep 800 1200 \
       --lr 1.2e-4 --seed 37 --threads 7 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 \
       --screen-text 0.3 --harvest $H13,runs/hard-v13,runs/hard-v13,runs/hard-18h,runs/hard-18h >> logs/rec19h.log 2>&1
-  $PY -m common.average --out runs/rec14.pt runs/rec18h/last.pt runs/rec19h/last.pt
+  $PY -m common.average --out runs/rec14a.pt runs/rec18h/last.pt runs/rec19h/last.pt
+  $PY -m rec.train --init runs/rec14a.pt --run-dir runs/rec20h --steps 1200 --keep 800 1200 \
+      --lr 1e-4 --seed 38 --threads 6 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --screen-text 0.3 --harvest $H13,runs/hard-v13,runs/hard-v13,runs/hard-18h,runs/hard-18h >> logs/rec20h.log 2>&1
+  $PY -m common.average --out runs/rec14.pt runs/rec14a.pt runs/rec20h/last.pt
   $PY -m rec.export --ckpt runs/rec14.pt --fixtures
 }
 
@@ -350,8 +356,8 @@ train_rec_cjk() {
   $PY -m rec_cjk.export --ckpt runs/cjk10.pt --fixtures
   $PY -m rec_cjk.validate --ckpt runs/cjk10.pt
   # v11: a third cycle in that shape stopped at step 800, 1200 steps from there, two cycles that
-  # draw v10's near misses twice as often, and the average of those two.
-  if fresh; then rm -rf runs/cjkh3 runs/cjkh3b runs/hard-cjk-v10 runs/cjkh4 runs/cjkh5; fi
+  # draw v10's near misses twice as often, the average of those two, and a last cycle from it.
+  if fresh; then rm -rf runs/cjkh3 runs/cjkh3b runs/hard-cjk-v10 runs/cjkh4 runs/cjkh5 runs/cjkh6; fi
   CJK6=runs/harvest-cjk-d5,runs/harvest-cjk-d5b,runs/harvest-cjk-d5c,runs/harvest-cjk-d5d,runs/harvest-cjk-d5e,runs/harvest-cjk-d5f
   CJK_COMMON="--arch v3s4x2h --batch 32 --workers 3 --harvest-share 0.4 --screen-text 0.2 --loanwords 0.5"
   $PY -m rec_cjk.train --run-dir runs/cjkh3 --init runs/cjk10.pt --steps 2000 --stop-at 800 --lr 3e-4 \
@@ -365,9 +371,12 @@ train_rec_cjk() {
   $PY -m rec_cjk.train --run-dir runs/cjkh5 --init runs/cjkh4/last.pt --steps 1000 --lr 1e-4 \
       --threads 6 --seed 39 $CJK_COMMON --keep 500 1000 --eval-every 500 \
       --harvest $CJK6,runs/hard-cjk-v10,runs/hard-cjk-v10 >> logs/cjkh5.log 2>&1
-  $PY -m common.average --out runs/cjk11.pt runs/cjkh4/last.pt runs/cjkh5/last.pt
-  $PY -m rec_cjk.export --ckpt runs/cjk11.pt --fixtures
-  $PY -m rec_cjk.validate --ckpt runs/cjk11.pt
+  $PY -m common.average --out runs/cjk11a.pt runs/cjkh4/last.pt runs/cjkh5/last.pt
+  $PY -m rec_cjk.train --run-dir runs/cjkh6 --init runs/cjk11a.pt --steps 1000 --lr 8e-5 \
+      --threads 5 --seed 40 $CJK_COMMON --keep 500 1000 --eval-every 500 \
+      --harvest $CJK6,runs/hard-cjk-v10,runs/hard-cjk-v10 >> logs/cjkh6.log 2>&1
+  $PY -m rec_cjk.export --ckpt runs/cjkh6/last.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjkh6/last.pt
 }
 
 [ $# -gt 0 ] || set -- det rec cls rec_cjk
