@@ -14,6 +14,7 @@ import argparse
 import multiprocessing
 import os
 import shutil
+import types
 
 import cv2
 import torch
@@ -21,34 +22,33 @@ import torch
 from common.metrics import edit_distance
 from rec.data import Harvest
 from rec.preprocess import normalize, rec_resize
+from rec.validate import reader
 
 #: Widest line read (columns after the resize to 32 rows), as the trainers' MAX_W bounds them.
 MAX_COLUMNS = 2048
 
 
 def _reader(ckpt, cjk):
-    """read(BGR crop) -> text with the checkpoint's model in PyTorch at one thread."""
+    """read(BGR crop) -> text with the checkpoint's model in PyTorch at one thread (None for a
+    line wider than the trainers take)."""
     torch.set_num_threads(1)
     cv2.setNumThreads(1)
-    ck = torch.load(ckpt, map_location="cpu")
     if cjk:
         from common.charset_cjk import decode_greedy
         from rec_cjk.train import ARCH, build
-        model = build(arch=ck.get("arch", ARCH))
+        read_line = reader(types.SimpleNamespace(ckpt=ckpt, onnx=None),
+                           lambda ck: build(arch=ck.get("arch", ARCH)), decode_greedy)
     else:
         from common.charset import NUM_CLASSES, decode_greedy
         from rec.model import ARCHS
-        model = ARCHS[ck.get("arch", "v2")](NUM_CLASSES)
-    model.load_state_dict(ck["model"])
-    model.eval()
+        read_line = reader(types.SimpleNamespace(ckpt=ckpt, onnx=None),
+                           lambda ck: ARCHS[ck.get("arch", "v2")](NUM_CLASSES), decode_greedy)
 
     def read(crop):
         img = rec_resize(crop)
         if img.shape[1] > MAX_COLUMNS:
             return None
-        with torch.no_grad():
-            y = model(torch.from_numpy(normalize(img))[None])
-        return decode_greedy(y[:, 0].argmax(1).tolist())
+        return read_line(normalize(img))
     return read
 
 

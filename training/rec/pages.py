@@ -10,7 +10,6 @@ rest are the bundled ones. Prints, per checkpoint and set, the share of lines re
 the line CER, and the sum of the exact shares over the sets (what a release is chosen on).
 """
 import argparse
-import json
 import os
 import runpy
 import subprocess
@@ -20,21 +19,19 @@ import types
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
 EVAL = os.path.abspath(os.path.join(REPO, "..", "shared", "eval"))
-OCR = os.path.join(REPO, "build", "bin", "ketrun-ocr")
+BIN = os.path.join(REPO, "build", "bin")
 LATIN_SETS = "/tmp/ketrun-val,/tmp/ketrun-val-doc,/tmp/ketrun-val-photo"
 CJK_SETS = "/tmp/ketrun-val-cjk"
 
 
-def score(preds, gt):
-    """(share of lines exact, line CER) of the predictions in preds against the set gt."""
-    bench = types.SimpleNamespace(**runpy.run_path(os.path.join(REPO, "bench", "evaluate.py")))
-    exact = bench.exact_lines(types.SimpleNamespace(eval=EVAL, gt=gt), preds)["overall"]["exact"]
-    out = preds + "-scores.json"
-    subprocess.run([sys.executable, os.path.join(EVAL, "score.py"), preds, "--gt", gt, "--out", out],
-                   check=True, stdout=subprocess.DEVNULL)
-    scores = json.load(open(out))
+def read_set(bench, folder, cjk, page_set, out, jobs):
+    """(share of lines exact, line CER) of the page set read by ketrun-ocr with the recogniser in
+    folder, predictions in out (bench/evaluate.py's run and scoring)."""
+    a = types.SimpleNamespace(eval=EVAL, gt=page_set, lang="cjk" if cjk else "latin",
+                              flags=["--quiet", "--jobs", str(jobs), "--rec_model_dir=" + folder])
+    _, scores, exact = bench.predict(a, BIN, [os.path.join(page_set, "images")], out)
     overall = scores.get("groups", scores.get("scores", {})).get("overall", {})
-    return exact, overall.get("cer")
+    return exact["overall"]["exact"], overall.get("cer")
 
 
 def candidate(ckpt, cjk, out):
@@ -71,20 +68,16 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     a = ap.parse_args()
     sets = (a.sets or (CJK_SETS if a.cjk else LATIN_SETS)).split(",")
-    flags = ["--lang=cjk"] if a.cjk else []
+    bench = types.SimpleNamespace(**runpy.run_path(os.path.join(REPO, "bench", "evaluate.py")))
     for ckpt in a.ckpts:
         folder = candidate(ckpt, a.cjk, a.out)
         cells, total = [], 0.0
         for s in sets:
-            preds = os.path.join(out_dir(a.out, folder), "preds-" + os.path.basename(s))
-            os.makedirs(preds, exist_ok=True)
-            subprocess.run([OCR, "--quiet", "--jobs", str(a.jobs), "--output", preds] + flags +
-                           ["--rec_model_dir=" + folder, os.path.join(s, "images")], check=True)
-            exact, c = score(preds, s)
+            out = os.path.join(out_dir(a.out, folder), "set-" + os.path.basename(s))
+            exact, c = read_set(bench, folder, a.cjk, s, out, a.jobs)
             total += exact
             cells.append("%s %.3f / %.4f" % (os.path.basename(s), exact, c if c is not None else -1))
         print("%-40s %s | sum %.3f" % (os.path.basename(folder), " | ".join(cells), total), flush=True)
-
 
 if __name__ == "__main__":
     main()
