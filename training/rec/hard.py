@@ -75,6 +75,11 @@ def gather(ckpt, folders, out, cjk=False, jobs=4, max_wrong=0.34):
     (lines read, near misses)."""
     items = Harvest(folders).items
     shares = [(ckpt, cjk, max_wrong, items[i::jobs]) for i in range(jobs)]
+    # Each reader runs at one thread; a BLAS or OpenMP pool per process would spin beside it, and
+    # at 7 processes the lines were read 3 times slower (at 14, 15 times). Spawned workers load
+    # those libraries afresh, so the setting has to be in the environment they start with.
+    for var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"):
+        os.environ[var] = "1"
     with multiprocessing.get_context("spawn").Pool(jobs) as pool:
         misses = [m for part in pool.map(_near_misses, shares) for m in part]
     misses.sort()
