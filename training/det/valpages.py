@@ -3,6 +3,7 @@
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val [--pages 100] [--seed 5151]
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-photo --photo [--pages 40]
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-doc --screen-text --seed 6161 --pages 60
+  /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-web --browser --seed 6262 --pages 60
 
 Writes OUT/images/<id>.png, OUT/gt/<id>.json (lines: text, box clockwise from top-left tight around
 the ink, size_px, contrast, ignore) and OUT/manifest.json, so that the evaluation's scorer and
@@ -10,10 +11,12 @@ bench/evaluate.py --data OUT score the worker on them. Pages are drawn by the de
 generator with a seed that training never uses; every second page is degraded, or with --photo every
 page is photographed (det/synth.py photograph(): the same pages as without it, seen through a camera,
 so the two sets compare page by page). With --screen-text most text runs are running text, options,
-change logs and code (common.screen_text) instead of word runs. Latin pages only;
+change logs and code (common.screen_text) instead of word runs; with --browser the pages are laid
+out and rendered by headless Chromium (det/browser_pages.py). Latin pages only;
 lines under 5 px, under 8 px fonts or with characters outside dictionary v1 are marked ignore.
 """
 import argparse
+import concurrent.futures
 import json
 import os
 
@@ -21,7 +24,7 @@ import cv2
 import numpy as np
 
 from common.charset import CHARSET
-from det import synth
+from det import browser_pages, synth
 
 SIZES = ((1280, 800), (1440, 900), (1024, 768), (800, 600), (1920, 1080), (1366, 768), (390, 844), (600, 400))
 
@@ -40,20 +43,32 @@ def page(rng, w, h, screen_share=0.0, thin_ends=0.0):
             return img, quads, tiny, p
 
 
-def write_pages(out, pages, seed, sizes, page_fn, charset, prefix, describe, photo=False):
+def draw_pages(pages, seed, sizes, page_fn, jobs=1):
+    """(k, rng, image, quads, tiny, page) for pages 0 .. pages-1 in order: page k is
+    page_fn(rng, w, h) with rng = default_rng([seed, k]) and (w, h) = sizes[k % len], drawn by
+    `jobs` threads (a page function that waits on another process, the browser's, gains from
+    more); a page whose function returns None is left out."""
+    def draw(k):
+        rng = np.random.default_rng([seed, k])
+        w, h = sizes[k % len(sizes)]
+        return k, rng, page_fn(rng, w, h)
+    with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
+        for k, rng, got in pool.map(draw, range(pages)):
+            if got is not None:
+                yield (k, rng) + tuple(got)
+
+
+def write_pages(out, pages, seed, sizes, page_fn, charset, prefix, describe, photo=False, jobs=1):
     """Writes pages 0 .. pages-1 to OUT in the evaluation set's layout: page k is page_fn(rng, w, h)
     (-> image, quads, tiny, page) with rng = default_rng([seed, k]) and (w, h) = sizes[k % len], every
-    odd one degraded (every one photographed if photo); lines under 5 px or with characters outside
+    odd one degraded (every one photographed if photo; pages drawn by draw_pages); lines under 5 px or with characters outside
     charset are marked ignore, and describe(page, kind) gives the manifest's (subset, lang), kind being
     "clean", "degraded" or "photo". Returns (pages, scored lines)."""
     os.makedirs(os.path.join(out, "images"), exist_ok=True)
     os.makedirs(os.path.join(out, "gt"), exist_ok=True)
     images = []
     n_lines = 0
-    for k in range(pages):
-        rng = np.random.default_rng([seed, k])
-        w, h = sizes[k % len(sizes)]
-        img, quads, tiny, p = page_fn(rng, w, h)
+    for k, rng, img, quads, tiny, p in draw_pages(pages, seed, sizes, page_fn, jobs):
         kind = "photo" if photo else "degraded" if k % 2 == 1 else "clean"
         if kind == "photo":
             img, quads = synth.photograph(rng, img, quads)
@@ -88,11 +103,16 @@ def main():
     ap.add_argument("--screen-text", action="store_true",
                     help="pages of running text, options, change logs and code (prefix doc; give "
                          "them a seed of their own)")
+    ap.add_argument("--browser", action="store_true",
+                    help="pages laid out and rendered by headless Chromium (det/browser_pages.py, prefix web; "
+                         "give them a seed of their own)")
+    ap.add_argument("--jobs", type=int, default=8, help="pages drawn at once (--browser)")
     a = ap.parse_args()
     share = SCREEN_PAGE_SHARE if a.screen_text else 0.0
-    prefix = "pho" if a.photo else "doc" if a.screen_text else "val"
-    n, n_lines = write_pages(a.out, a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, share), CHARSET,
-                             prefix, lambda p, kind: (kind, "en"), photo=a.photo)
+    prefix = "web" if a.browser else "pho" if a.photo else "doc" if a.screen_text else "val"
+    page_fn = browser_pages.page if a.browser else lambda r, w, h: page(r, w, h, share)
+    n, n_lines = write_pages(a.out, a.pages, a.seed, SIZES, page_fn, CHARSET, prefix,
+                             lambda p, kind: (kind, "en"), photo=a.photo, jobs=a.jobs if a.browser else 1)
     print("%d pages, %d scored lines -> %s" % (n, n_lines, a.out))
 
 

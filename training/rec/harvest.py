@@ -4,15 +4,17 @@ matched to the one ground-truth line it covers, and the box is cut out with the 
 The recogniser thus learns the margins, the cut glyphs and the widget remains it really gets.
 
   /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777] [--photo] [--screen-text]
-                                  [--thin-ends SHARE] [-- worker flags]
+                                  [--thin-ends SHARE] [--browser] [-- worker flags]
   (from training/; the bundled models next to build/bin/ketrun-ocr unless the flags name others)
 
 Writes OUT/crops/<n>.png and OUT/labels.tsv (file, text). The seed must differ from the
-validation pages' (det.valpages 5151, rec_cjk.valpages and det.valpages --screen-text 6161) and
+validation pages' (det.valpages 5151, rec_cjk.valpages and det.valpages --screen-text 6161,
+det.valpages --browser 6262) and
 never be used to draw validation data. --cjk draws Chinese and Japanese pages (for rec_cjk.train
 --harvest), --photo photographs every page, --screen-text draws det.valpages --screen-text's pages
 (running text, options, change logs, code); --thin-ends gives that share of the Latin text runs a
-thin last or first glyph (det/synth.py Page.thin_ended).
+thin last or first glyph (det/synth.py Page.thin_ended); --browser draws pages laid out and
+rendered by headless Chromium (det/browser_pages.py) instead of the page generator's.
 """
 import argparse
 import json
@@ -26,7 +28,8 @@ import numpy as np
 from common.charset import CHARSET
 from common.charset_cjk import CHARSET as CJK_CHARSET
 from det import synth as page_synth
-from det.valpages import SCREEN_PAGE_SHARE, SIZES, page
+from det import browser_pages
+from det.valpages import SCREEN_PAGE_SHARE, SIZES, draw_pages, page
 from rec.evalcrops import crop_box
 from rec_cjk.valpages import page as cjk_page
 
@@ -34,7 +37,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 REPO = os.path.dirname(ROOT)
 
-VALIDATION_SEEDS = (5151, 6161)  # det.valpages's; rec_cjk.valpages's and det.valpages --screen-text's
+VALIDATION_SEEDS = (5151, 6161, 6262)  # det.valpages's; rec_cjk.valpages's and --screen-text's; --browser's
 MIN_IOU = 0.5          # a found box and its line overlap at least this much (as the scorer matches)
 MAX_OTHER_COVER = 0.2  # a box that also covers this share of another line's area is a merge: skipped
 
@@ -105,6 +108,9 @@ def main():
                     help="pages of running text, options, change logs and code (det.valpages --screen-text's)")
     ap.add_argument("--thin-ends", type=float, default=0.0,
                     help="share of Latin text runs given a thin last glyph, half of it a thin first one")
+    ap.add_argument("--browser", action="store_true",
+                    help="pages laid out and rendered by headless Chromium (det.valpages --browser's)")
+    ap.add_argument("--draw-jobs", type=int, default=8, help="pages drawn at once with --browser")
     ap.add_argument("flags", nargs="*", help="worker flags after --, e.g. --det_model_dir=DIR")
     a = ap.parse_args()
     if a.seed in VALIDATION_SEEDS:
@@ -113,14 +119,13 @@ def main():
     if not a.cjk and (a.screen_text or a.thin_ends):   # both draw Latin pages only
         share = SCREEN_PAGE_SHARE if a.screen_text else 0.0
         page_fn = lambda r, w, h: page(r, w, h, share, a.thin_ends)  # noqa: E731
+    if a.browser:
+        page_fn = browser_pages.page
     img_dir, res_dir, crop_dir = (os.path.join(a.out, d) for d in ("pages", "found", "crops"))
     for d in (img_dir, res_dir, crop_dir):
         os.makedirs(d, exist_ok=True)
     truth = {}
-    for k in range(a.pages):
-        rng = np.random.default_rng([a.seed, k])
-        w, h = SIZES[k % len(SIZES)]
-        img, quads, tiny, p = page_fn(rng, w, h)
+    for k, rng, img, quads, tiny, p in draw_pages(a.pages, a.seed, SIZES, page_fn, a.draw_jobs if a.browser else 1):
         if a.photo:
             img, quads = page_synth.photograph(rng, img, quads)
         elif k % 2 == 1:

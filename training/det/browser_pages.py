@@ -1,0 +1,406 @@
+"""Screenshot-like pages rendered by a real browser (headless Chromium, Debian's package chromium).
+
+The pages of det/synth.py are drawn glyph by glyph with PIL and Pango; screens show text laid out
+and rasterised by a browser or a toolkit: its own hinting, anti-aliasing, kerning, line boxes and
+widgets. Here a page is an HTML document built from the same text sources (common.page_text,
+common.screen_text) in the shapes of application windows, settings panels, documentation, tables,
+code editors, terminals and feeds, in the installed Latin fonts, light and dark, with check boxes,
+radio buttons, buttons and input frames beside the labels; Chromium lays it out and renders it.
+
+Every text line is one element (no wrapping). Its box is tight around its glyph ink, as the
+evaluation's ground truth is: the page is rendered twice in one screenshot, the second copy with
+all text transparent, and the pixels that differ inside the line's layout box are its ink. A line
+that leaves its column or the window is marked ignore.
+
+  page(rng, w, h) -> (RGB image, quads [N,4,2], tiny [N], info) as det.valpages.page returns
+  (info: texts, sizes, contrasts, cjk=False), or None if Chromium is missing or fails.
+"""
+import json
+import os
+import random
+import shutil
+import subprocess
+import tempfile
+import types
+
+import cv2
+import numpy as np
+
+from common import fonts, page_text, screen_text
+
+CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
+#: Seconds one Chromium run may take before the page is given up.
+TIMEOUT = 60
+#: Grey-level difference from which a pixel counts as ink (of 255, any channel).
+INK_DIFF = 24
+#: Pixels around a line's layout box searched for its ink (italics and accents overhang it).
+INK_PAD_X, INK_PAD_Y = 3, 2
+
+# (page, panel, text, muted, accent, border, input), light then dark.
+THEMES = (
+    ("#ffffff", "#f3f3f3", "#1f1f1f", "#6b6b6b", "#0b57d0", "#d0d0d0", "#ffffff"),
+    ("#f6f8fa", "#ffffff", "#24292f", "#57606a", "#0969da", "#d0d7de", "#ffffff"),
+    ("#fafafa", "#eeeeee", "#212121", "#757575", "#6200ee", "#bdbdbd", "#ffffff"),
+    ("#fdf6e3", "#eee8d5", "#586e75", "#93a1a1", "#268bd2", "#d3cbb7", "#fdf6e3"),
+    ("#ececec", "#d6d6d6", "#000000", "#4d4d4d", "#3465a4", "#a0a0a0", "#ffffff"),
+    ("#1e1e1e", "#252526", "#d4d4d4", "#858585", "#3794ff", "#3c3c3c", "#3c3c3c"),
+    ("#0d1117", "#161b22", "#c9d1d9", "#8b949e", "#58a6ff", "#30363d", "#0d1117"),
+    ("#282c34", "#21252b", "#abb2bf", "#5c6370", "#61afef", "#3e4451", "#1d1f23"),
+    ("#2b2b2b", "#3c3f41", "#a9b7c6", "#808080", "#cc7832", "#515151", "#45494a"),
+    ("#002b36", "#073642", "#839496", "#586e75", "#b58900", "#0f4a57", "#073642"),
+)
+SYNTAX = ("#c678dd", "#98c379", "#e5c07b", "#56b6c2", "#e06c75", "#d19a66", "#0000ff", "#a31515",
+          "#008000", "#795e26", "#267f99", "#af00db")
+
+
+def _rgb(c):
+    return tuple(int(c[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def contrast(fg, bg):
+    """WCAG contrast ratio of two #rrggbb colours."""
+    def lum(c):
+        v = [x / 255.0 for x in _rgb(c)]
+        v = [x / 12.92 if x <= 0.03928 else ((x + 0.055) / 1.055) ** 2.4 for x in v]
+        return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2]
+    a, b = sorted((lum(fg), lum(bg)), reverse=True)
+    return (a + 0.05) / (b + 0.05)
+
+
+def _mix(a, b, t):
+    """#rrggbb between a (t=0) and b (t=1)."""
+    ca, cb = _rgb(a), _rgb(b)
+    return "#%02x%02x%02x" % tuple(int(round(x + (y - x) * t)) for x, y in zip(ca, cb))
+
+
+def _esc(s):
+    return s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+_FAMILIES = None
+
+
+def families():
+    """(proportional, monospaced) Latin font family names of the page fonts."""
+    global _FAMILIES
+    if _FAMILIES is None:
+        prop, mono = set(), set()
+        for f in fonts.page_fonts():
+            if f["cjk"] or len(f["latin"]) < 95:
+                continue
+            (mono if f["mono"] else prop).add(fonts.family(f["path"]))
+        _FAMILIES = (sorted(prop), sorted(mono))
+    return _FAMILIES
+
+
+class _Builder:
+    """Collects the page's HTML and, per text line, its size and colours."""
+
+    def __init__(self, rng, w, h):
+        self.rng, self.w, self.h = rng, w, h
+        self.py = random.Random(int(rng.integers(1 << 31)))
+        prop, mono = families()
+        self.theme = THEMES[int(rng.integers(len(THEMES)))]
+        self.ui = prop[int(rng.integers(len(prop)))]
+        self.body = prop[int(rng.integers(len(prop)))] if rng.random() < 0.5 else self.ui
+        self.mono = mono[int(rng.integers(len(mono)))]
+        small = w < 700
+        self.base = int(rng.choice([11, 12, 13, 13, 14, 14, 15, 16] if not small else [14, 15, 16, 17, 18]))
+        self.lines = []  # (size, fg, bg)
+        self.parts = []
+
+    # -- text
+    def text(self, max_chars, kind=None):
+        rng = self.rng
+        max_chars = max(3, int(max_chars))
+        kind = kind or rng.choice(["label", "run", "screen", "screen"])
+        if kind == "label":
+            s = page_text.phrase(rng, 1, 4)
+            if rng.random() < 0.5:
+                s = s[:1].upper() + s[1:]
+            if rng.random() < 0.2:
+                s += rng.choice([":", "…", "...", " ›", "?"])
+        elif kind == "run":
+            s = page_text.line(rng, 1, 8)
+        else:
+            s = screen_text.screen_line(self.py, max_chars)
+        s = " ".join(s.split())
+        if len(s) > max_chars:   # cut at a space where there is one, as a narrower layout would
+            cut = s.rfind(" ", 0, max_chars + 1)
+            s = s[:cut if cut > max_chars // 3 else max_chars].strip()
+        return s or "OK"
+
+    def line(self, s, size, fg, bg, family=None, weight=400, italic=False, extra_style="", spans=None):
+        """One text line element; returns its HTML."""
+        i = len(self.lines)
+        self.lines.append((size, fg, bg))
+        style = "font-size:%dpx;color:%s;font-family:'%s';font-weight:%d;%s%s" % (
+            size, fg, family or self.ui, weight, "font-style:italic;" if italic else "", extra_style)
+        inner = "".join('<span style="color:%s">%s</span>' % (c, _esc(t)) for t, c in spans) if spans else _esc(s)
+        return '<div class="l" data-i="%d" style="%s">%s</div>' % (i, style, inner)
+
+    def chars(self, width, size, mono=False):
+        return width / (size * (0.6 if mono else 0.52))
+
+    # -- blocks
+    def widget(self, bg):
+        """A check box, radio button, icon or nothing before a label."""
+        k = self.rng.random()
+        t = self.theme
+        if k < 0.15:
+            return '<input type="checkbox"%s style="margin:0 6px 0 0">' % (" checked" if self.rng.random() < 0.5 else "")
+        if k < 0.25:
+            return '<input type="radio"%s style="margin:0 6px 0 0">' % (" checked" if self.rng.random() < 0.5 else "")
+        if k < 0.35:
+            r = "50%" if self.rng.random() < 0.5 else "3px"
+            return '<span style="display:inline-block;width:14px;height:14px;border-radius:%s;background:%s;margin-right:8px"></span>' % (r, t[4])
+        return ""
+
+    def row(self, content, gap=8, align="center"):
+        return '<div style="display:flex;align-items:%s;gap:%dpx;margin:3px 0">%s</div>' % (align, gap, content)
+
+    def block_heading(self, width):
+        size = int(self.rng.choice([18, 20, 22, 24, 28, 32, 40])) if self.w >= 700 else int(self.rng.choice([20, 24]))
+        s = self.text(min(40, self.chars(width, size)), "label")
+        return self.line(s, size, self.theme[2], self.theme[0], weight=int(self.rng.choice([500, 600, 700])),
+                         extra_style="margin:10px 0 6px")
+
+    def block_paragraph(self, width, bg):
+        t = self.theme
+        size = self.base
+        n = int(self.rng.integers(2, 7))
+        out = []
+        for _ in range(n):
+            s = self.text(self.chars(width, size) * self.rng.uniform(0.6, 0.98), "screen")
+            out.append(self.line(s, size, t[2], bg, family=self.body, extra_style="line-height:%.2f" % self.rng.uniform(1.25, 1.7)))
+        return '<div style="margin:6px 0">%s</div>' % "".join(out)
+
+    def block_form(self, width, bg):
+        t = self.theme
+        size = self.base
+        out = []
+        for _ in range(int(self.rng.integers(2, 7))):
+            label = self.text(min(28, self.chars(width * 0.4, size)), "label")
+            lab = self.widget(bg) + self.line(label, size, t[2], bg)
+            k = self.rng.random()
+            if k < 0.5:
+                val = self.text(min(30, self.chars(width * 0.45, size)), self.rng.choice(["label", "run"]))
+                field = ('<div style="border:1px solid %s;background:%s;border-radius:4px;padding:3px 8px;min-width:120px">%s</div>'
+                         % (t[5], t[6], self.line(val, size, t[2], t[6])))
+                out.append(self.row('<div style="display:flex;align-items:center;width:%dpx">%s</div>%s' % (int(width * 0.42), lab, field)))
+            elif k < 0.7:
+                fg = _mix(t[2], bg, self.rng.uniform(0.45, 0.7))  # disabled text
+                out.append(self.row(self.widget(bg) + self.line(label, size, fg, bg)))
+            else:
+                out.append(self.row(lab))
+        return '<div style="margin:8px 0">%s</div>' % "".join(out)
+
+    def block_buttons(self, width, bg):
+        t = self.theme
+        size = self.base
+        out = []
+        for j in range(int(self.rng.integers(1, 4))):
+            s = self.rng.choice(["OK", "Cancel", "Apply", "Close", "Save", "Next", "Back", "Help"]) if self.rng.random() < 0.5 \
+                else self.text(14, "label")
+            primary = j == 0 and self.rng.random() < 0.6
+            bbg, fg = (t[4], "#ffffff") if primary else (t[1], t[2])
+            out.append('<div style="background:%s;border:1px solid %s;border-radius:%dpx;padding:4px 14px">%s</div>'
+                       % (bbg, t[5], int(self.rng.choice([2, 4, 6, 12])), self.line(s, size, fg, bbg, weight=500)))
+        return self.row("".join(out), gap=10)
+
+    def block_table(self, width, bg):
+        t = self.theme
+        size = max(10, self.base - int(self.rng.integers(0, 2)))
+        cols = int(self.rng.integers(2, 5))
+        cw = width / cols
+        rows = []
+        for r in range(int(self.rng.integers(3, 9))):
+            cells = []
+            for c in range(cols):
+                kind = "label" if r == 0 else self.rng.choice(["label", "run"])
+                s = self.text(min(24, self.chars(cw - 16, size) * 0.9), kind)
+                cbg = t[1] if r == 0 else bg
+                cells.append('<td style="border-bottom:1px solid %s;padding:4px 8px;background:%s;width:%dpx;max-width:%dpx;overflow:hidden">%s</td>'
+                             % (t[5], cbg, int(cw), int(cw), self.line(s, size, t[2] if r else t[3], cbg, weight=600 if r == 0 else 400)))
+            rows.append("<tr>%s</tr>" % "".join(cells))
+        return '<table style="border-collapse:collapse;margin:8px 0;table-layout:fixed">%s</table>' % "".join(rows)
+
+    def block_code(self, width, dark=None):
+        t = self.theme
+        bg = t[1] if dark is None else dark
+        size = max(10, self.base - int(self.rng.integers(0, 3)))
+        out = []
+        numbers = self.rng.random() < 0.5
+        n0 = int(self.rng.integers(1, 400))
+        for j in range(int(self.rng.integers(3, 10))):
+            s = self.text(self.chars(width - 60, size, mono=True) * self.rng.uniform(0.4, 0.95), "screen")
+            if self.rng.random() < 0.1:
+                s = self.rng.choice(["$ ", "> ", "# ", "% "]) + s
+            spans = None
+            words = s.split(" ")
+            if self.rng.random() < 0.6 and len(words) > 1:
+                spans = []
+                for k, wd in enumerate(words):
+                    c = SYNTAX[int(self.rng.integers(len(SYNTAX)))] if self.rng.random() < 0.4 else t[2]
+                    spans.append((wd + (" " if k < len(words) - 1 else ""), c))
+            num = ""
+            if numbers:
+                num = '<div style="width:40px;text-align:right;margin-right:14px;flex:none">%s</div>' % self.line(
+                    str(n0 + j), size, t[3], bg, family=self.mono)
+            out.append('<div style="display:flex">%s%s</div>' % (num, self.line(s, size, t[2], bg, family=self.mono, spans=spans,
+                                                                          extra_style="line-height:1.45")))
+        return '<div style="background:%s;padding:8px 10px;border-radius:4px;margin:8px 0;overflow:hidden">%s</div>' % (bg, "".join(out))
+
+    def block_list(self, width, bg):
+        t = self.theme
+        size = self.base
+        out = []
+        for _ in range(int(self.rng.integers(2, 7))):
+            title = self.text(min(60, self.chars(width - 30, size)), self.rng.choice(["label", "run", "screen"]))
+            item = self.row(self.widget(bg) + self.line(title, size, t[2], bg, weight=int(self.rng.choice([400, 600]))))
+            if self.rng.random() < 0.5:
+                meta = self.text(min(50, self.chars(width - 30, size - 2)), "run")
+                item += self.line(meta, max(10, size - 2), t[3], bg, extra_style="margin:0 0 4px 0")
+            out.append('<div style="padding:4px 0;border-bottom:1px solid %s">%s</div>' % (t[5], item))
+        return "".join(out)
+
+    def column(self, width, bg, n_blocks):
+        kinds = [self.block_paragraph, self.block_form, self.block_table, self.block_code, self.block_list, self.block_buttons]
+        out = []
+        if self.rng.random() < 0.7:
+            out.append(self.block_heading(width))
+        for _ in range(n_blocks):
+            f = kinds[int(self.rng.choice(len(kinds), p=[0.22, 0.2, 0.14, 0.16, 0.18, 0.1]))]
+            out.append(f(width) if f == self.block_code else f(width, bg))
+        return "".join(out)
+
+    def terminal(self):
+        t = ("#000000", "#1a1a1a", "#e0e0e0") if self.rng.random() < 0.5 else ("#300a24", "#300a24", "#ffffff")
+        size = int(self.rng.choice([11, 12, 13, 14, 15]))
+        out = []
+        for _ in range(int(self.h / (size * 1.4)) - 2):
+            s = self.text(self.chars(self.w - 30, size, mono=True) * self.rng.uniform(0.2, 0.95), self.rng.choice(["screen", "run"]))
+            if self.rng.random() < 0.25:
+                s = self.rng.choice(["$ ", "user@host:~$ ", "# ", "> "]) + s
+            fg = t[2] if self.rng.random() < 0.8 else self.rng.choice(["#8ae234", "#729fcf", "#fce94f", "#ef2929"])
+            out.append(self.line(s, size, fg, t[0], family=self.mono, extra_style="line-height:1.35"))
+        return '<div style="background:%s;width:100%%;height:100%%;padding:10px 14px">%s</div>' % (t[0], "".join(out))
+
+    def window(self):
+        t = self.theme
+        rng = self.rng
+        w, h = self.w, self.h
+        bar = ""
+        if rng.random() < 0.8:
+            tabs = "".join('<div style="padding:6px 12px;%s">%s</div>' % (
+                "border-bottom:2px solid %s" % t[4] if k == 0 else "",
+                self.line(self.text(16, "label"), self.base, t[2] if k == 0 else t[3], t[1]))
+                for k in range(int(rng.integers(1, 6 if w >= 700 else 3))))
+            bar = '<div style="display:flex;align-items:center;gap:4px;background:%s;border-bottom:1px solid %s;padding:0 10px">%s</div>' % (
+                t[1], t[5], tabs)
+        side = ""
+        main_w = w - 40
+        if w >= 900 and rng.random() < 0.6:
+            sw = int(rng.integers(160, 280))
+            items = "".join('<div style="padding:5px 12px;display:flex;align-items:center">%s%s</div>' % (
+                self.widget(t[1]), self.line(self.text(min(22, self.chars(sw - 40, self.base)), "label"), self.base, t[2], t[1]))
+                for _ in range(int(rng.integers(4, 16))))
+            side = '<div style="width:%dpx;flex:none;background:%s;border-right:1px solid %s;overflow:hidden">%s</div>' % (sw, t[1], t[5], items)
+            main_w -= sw
+        ncol = 2 if main_w > 1100 and rng.random() < 0.5 else 1
+        cw = (main_w - 30 * (ncol - 1)) / ncol
+        cols = "".join('<div class="col" style="width:%dpx;flex:none;overflow:hidden">%s</div>' % (
+            int(cw), self.column(cw, t[0], int(rng.integers(3, 9)))) for _ in range(ncol))
+        main = '<div style="display:flex;gap:30px;padding:10px 20px">%s</div>' % cols
+        return '%s<div style="display:flex;height:100%%">%s%s</div>' % (bar, side, main)
+
+    def html(self):
+        content = self.terminal() if self.rng.random() < 0.1 else self.window()
+        t = self.theme
+        page = '<div class="page" style="position:absolute;left:0;top:%dpx;width:%dpx;height:%dpx;overflow:hidden;background:%s">%s</div>'
+        return ("<!doctype html><html><head><meta charset='utf-8'><style>"
+                "*{box-sizing:border-box} body{margin:0;overflow:hidden;background:%s}"
+                ".l{white-space:pre;flex:none} .ghost .l,.ghost .l *{color:transparent!important}"
+                "</style></head><body>%s%s<div id='out' style='display:none'></div><script>%s</script></body></html>"
+                % (t[0], page % (0, self.w, self.h, t[0], content),
+                   page.replace('class="page"', 'class="page ghost"') % (self.h, self.w, self.h, t[0], content), _SCRIPT))
+
+
+# Each line's layout box (the range of its text) in the first copy, and whether it lies whole
+# inside the window and inside every box that clips it.
+_SCRIPT = """
+var out=[];var page=document.querySelector('.page');var pr=page.getBoundingClientRect();
+document.querySelectorAll('.page:not(.ghost) .l').forEach(function(e){
+ var g=document.createRange();g.selectNodeContents(e);var b=g.getBoundingClientRect();
+ var ok=b.width>0&&b.left>=pr.left&&b.top>=pr.top&&b.right<=pr.right&&b.bottom<=pr.bottom;
+ for(var p=e.parentElement;p&&p!==page;p=p.parentElement){var s=getComputedStyle(p);
+  if(s.overflow!=='visible'){var q=p.getBoundingClientRect();
+   if(b.left<q.left||b.right>q.right+0.5||b.top<q.top||b.bottom>q.bottom+0.5)ok=false;}}
+ out.push([+e.dataset.i,b.left,b.top,b.right,b.bottom,ok?1:0,e.textContent]);});
+document.getElementById('out').textContent=JSON.stringify(out);
+"""
+
+
+def _chromium(args, html_path, w, h):
+    cmd = [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--mute-audio",
+           "--force-device-scale-factor=1", "--font-render-hinting=" + args.pop("hinting"),
+           "--window-size=%d,%d" % (w, 2 * h)] + [k if v is None else "%s=%s" % (k, v) for k, v in args.items()]
+    return subprocess.run(cmd + ["file://" + html_path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=TIMEOUT, check=False)
+
+
+def render(rng, w, h):
+    """(RGB image h x w, [(quad, text, size, contrast, ok)]) of one drawn page, or None."""
+    b = _Builder(rng, w, h)
+    doc = b.html()
+    hinting = str(rng.choice(["none", "slight", "medium", "full"]))
+    with tempfile.TemporaryDirectory(prefix="ketrun-web-") as tmp:
+        path = os.path.join(tmp, "page.html")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(doc)
+        try:
+            dom = _chromium({"hinting": hinting, "--dump-dom": None}, path, w, h).stdout.decode("utf-8", "replace")
+            shot = os.path.join(tmp, "shot.png")
+            _chromium({"hinting": hinting, "--screenshot": shot}, path, w, h)
+        except (OSError, subprocess.TimeoutExpired):
+            return None
+        img = cv2.imread(shot, cv2.IMREAD_COLOR) if os.path.exists(shot) else None
+    start = dom.find('<div id="out" style="display:none">')
+    if img is None or img.shape[0] < 2 * h or start < 0:
+        return None
+    start = dom.index(">", start) + 1
+    rects = json.loads(_unescape(dom[start:dom.index("</div>", start)]))
+    shown, ghost = img[:h, :w].astype(np.int16), img[h:2 * h, :w].astype(np.int16)
+    ink = (np.abs(shown - ghost).max(axis=2) >= INK_DIFF)
+    lines = []
+    for i, x0, y0, x1, y1, ok, text in rects:
+        size, fg, bg = b.lines[i]
+        xa, ya = max(0, int(np.floor(x0)) - INK_PAD_X), max(0, int(np.floor(y0)) - INK_PAD_Y)
+        xb, yb = min(w, int(np.ceil(x1)) + INK_PAD_X), min(h, int(np.ceil(y1)) + INK_PAD_Y)
+        if xb <= xa or yb <= ya:
+            continue
+        ys, xs = np.nonzero(ink[ya:yb, xa:xb])
+        if len(xs) == 0 or not text.strip():
+            continue
+        qx0, qy0, qx1, qy1 = xa + xs.min(), ya + ys.min(), xa + xs.max() + 1, ya + ys.max() + 1
+        quad = np.array([[qx0, qy0], [qx1, qy0], [qx1, qy1], [qx0, qy1]], np.float32)
+        lines.append((quad, " ".join(text.split()), size, contrast(fg, bg), bool(ok)))
+    return img[:h, :w, ::-1].copy(), lines
+
+
+def _unescape(s):
+    return s.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"').replace("&#39;", "'").replace("&amp;", "&")
+
+
+def page(rng, w, h):
+    """det.valpages.page's form: (RGB image, quads, tiny, info) with info.texts, .sizes,
+    .contrasts, .cjk; lines that leave their column or the window come back as tiny (ignored)."""
+    got = render(rng, w, h)
+    if got is None:
+        return None
+    img, lines = got
+    quads = np.array([q for q, *_ in lines], np.float32).reshape(-1, 4, 2)
+    tiny = [not ok or size < 8 for _, _, size, _, ok in lines]
+    info = types.SimpleNamespace(texts=[t for _, t, *_ in lines], sizes=[s for _, _, s, _, _ in lines],
+                                 contrasts=[c for *_, c, _ in lines], cjk=False)
+    return img, quads, tiny, info
