@@ -19,6 +19,7 @@ times, sizes, counts, versions, command-line usage and option rows, file names a
 import os
 import re
 import subprocess
+import threading
 
 from . import screen_text
 from . import text as latin
@@ -57,6 +58,7 @@ _ZH_UNITS = ("个", "项", "条", "次", "页", "行", "秒", "分钟", "小时"
 _JA_UNITS = ("個", "件", "回", "ページ", "行", "秒", "分", "時間", "日", "人", "枚", "台", "バイト", "つ")
 
 _lists = None
+_lists_lock = threading.Lock()
 
 #: Share of the Japanese katakana words that are loanwords (SKK-JISYO.edict, .assoc), a third
 #: of these holding a half-voiced kana (パ, プ ...), which small text tells from the voiced one
@@ -112,9 +114,16 @@ def _katakana(w):
 
 
 def _load():
+    # Pages are drawn by several threads at once (det.valpages.draw_pages): one builds the
+    # lists while the others wait, so that none sees them half filled.
+    with _lists_lock:
+        if _lists is None:
+            _build()
+    return _lists
+
+
+def _build():
     global _lists
-    if _lists is not None:
-        return _lists
     hans, hant, ja_words, ja_okuri, kana, kata, names_zh, names_ja = [], [], [], [], [], [], [], []
     for row in _opencc_text("STPhrases"):
         if _ok(row[0]):

@@ -12,8 +12,9 @@ evaluation's ground truth is: the page is rendered twice in one screenshot, the 
 all text transparent, and the pixels that differ inside the line's layout box are its ink. A line
 that leaves its column or the window is marked ignore.
 
-  page(rng, w, h) -> (RGB image, quads [N,4,2], tiny [N], info) as det.valpages.page returns
-  (info: texts, sizes, contrasts, cjk=False), or None if Chromium is missing or fails.
+  page(rng, w, h, cjk=False) -> (RGB image, quads [N,4,2], tiny [N], info) as det.valpages.page
+  returns (info: texts, sizes, contrasts, cjk), or None if Chromium is missing or fails; with cjk
+  a Chinese or Japanese page (three lines in four from common.text_cjk, in one CJK face).
 """
 import json
 import os
@@ -26,7 +27,7 @@ import types
 import cv2
 import numpy as np
 
-from common import fonts, page_text, screen_text
+from common import fonts, page_text, screen_text, text_cjk
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 #: Seconds one Chromium run may take before the page is given up.
@@ -78,6 +79,16 @@ def _esc(s):
 
 
 _FAMILIES = None
+_CJK_FACES = None
+
+
+def cjk_faces():
+    """(Chinese faces, Japanese faces with kana): page-font entries of the CJK fonts."""
+    global _CJK_FACES
+    if _CJK_FACES is None:
+        faces = [f for f in fonts.page_fonts() if f["cjk"]]
+        _CJK_FACES = (faces, [f for f in faces if f["kana"]])
+    return _CJK_FACES
 
 
 def families():
@@ -96,7 +107,7 @@ def families():
 class _Builder:
     """Collects the page's HTML and, per text line, its size and colours."""
 
-    def __init__(self, rng, w, h):
+    def __init__(self, rng, w, h, cjk=False):
         self.rng, self.w, self.h = rng, w, h
         self.py = random.Random(int(rng.integers(1 << 31)))
         prop, mono = families()
@@ -104,6 +115,19 @@ class _Builder:
         self.ui = prop[int(rng.integers(len(prop)))]
         self.body = prop[int(rng.integers(len(prop)))] if rng.random() < 0.5 else self.ui
         self.mono = mono[int(rng.integers(len(mono)))]
+        self.cjk = None
+        if cjk:
+            # A Chinese or Japanese page: its lines mostly in one script, drawn in one CJK face
+            # after the page's Latin font, as a style sheet names them ("Segoe UI", a CJK face).
+            han, kana = cjk_faces()
+            self.kana = rng.random() < 0.4
+            faces = kana if self.kana else han
+            face = faces[int(rng.integers(len(faces)))]
+            self.cjk = (fonts.family(face["path"]), fonts.coverage(face["path"]),
+                        "ja" if self.kana else ("hans" if rng.random() < 0.75 else "hant"))
+            fam = self.cjk[0]
+            self.ui, self.body = "%s','%s" % (self.ui, fam), "%s','%s" % (self.body, fam)
+            self.mono = "%s','%s" % (self.mono, fam)
         small = w < 700
         self.base = int(rng.choice([11, 12, 13, 13, 14, 14, 15, 16] if not small else [14, 15, 16, 17, 18]))
         self.lines = []  # (size, fg, bg)
@@ -114,6 +138,12 @@ class _Builder:
         rng = self.rng
         max_chars = max(3, int(max_chars))
         kind = kind or rng.choice(["label", "run", "screen", "screen"])
+        if self.cjk is not None and rng.random() < 0.75:
+            cov, script = self.cjk[1], self.cjk[2]
+            for _ in range(30):   # a line the page's CJK face maps entirely (its glyphs about twice as wide)
+                t = text_cjk.random_line(self.py, max_len=max(2, min(max_chars // 2, 30)), script=script)[0]
+                if all(c == " " or ord(c) in cov for c in t):
+                    return " ".join(t.split()) or "OK"
         if kind == "label":
             s = page_text.phrase(rng, 1, 4)
             if rng.random() < 0.5:
@@ -349,9 +379,9 @@ def _chromium(args, html_path, w, h):
                           timeout=TIMEOUT, check=False)
 
 
-def render(rng, w, h):
-    """(RGB image h x w, [(quad, text, size, contrast, ok)]) of one drawn page, or None."""
-    b = _Builder(rng, w, h)
+def render(rng, w, h, cjk=False):
+    """(RGB image h x w, [(quad, text, size, contrast, ok)], builder) of one drawn page, or None."""
+    b = _Builder(rng, w, h, cjk)
     doc = b.html()
     hinting = str(rng.choice(["none", "slight", "medium", "full"]))
     with tempfile.TemporaryDirectory(prefix="ketrun-web-") as tmp:
@@ -385,22 +415,23 @@ def render(rng, w, h):
         qx0, qy0, qx1, qy1 = xa + xs.min(), ya + ys.min(), xa + xs.max() + 1, ya + ys.max() + 1
         quad = np.array([[qx0, qy0], [qx1, qy0], [qx1, qy1], [qx0, qy1]], np.float32)
         lines.append((quad, " ".join(text.split()), size, contrast(fg, bg), bool(ok)))
-    return img[:h, :w, ::-1].copy(), lines
+    return img[:h, :w, ::-1].copy(), lines, b
 
 
 def _unescape(s):
     return s.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"').replace("&#39;", "'").replace("&amp;", "&")
 
 
-def page(rng, w, h):
+def page(rng, w, h, cjk=False):
     """det.valpages.page's form: (RGB image, quads, tiny, info) with info.texts, .sizes,
-    .contrasts, .cjk; lines that leave their column or the window come back as tiny (ignored)."""
-    got = render(rng, w, h)
+    .contrasts, .cjk (and .kana on a CJK page); lines that leave their column or the window come
+    back as tiny (ignored). cjk: a Chinese or Japanese page (rec_cjk.valpages's kind)."""
+    got = render(rng, w, h, cjk)
     if got is None:
         return None
-    img, lines = got
+    img, lines, b = got
     quads = np.array([q for q, *_ in lines], np.float32).reshape(-1, 4, 2)
     tiny = [not ok or size < 8 for _, _, size, _, ok in lines]
     info = types.SimpleNamespace(texts=[t for _, t, *_ in lines], sizes=[s for _, _, s, _, _ in lines],
-                                 contrasts=[c for *_, c, _ in lines], cjk=False)
+                                 contrasts=[c for *_, c, _ in lines], cjk=cjk, kana=cjk and b.kana)
     return img, quads, tiny, info

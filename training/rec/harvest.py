@@ -9,12 +9,13 @@ The recogniser thus learns the margins, the cut glyphs and the widget remains it
 
 Writes OUT/crops/<n>.png and OUT/labels.tsv (file, text). The seed must differ from the
 validation pages' (det.valpages 5151, rec_cjk.valpages and det.valpages --screen-text 6161,
-det.valpages --browser 6262) and
+det.valpages --browser 6262, rec_cjk.valpages --browser 6363) and
 never be used to draw validation data. --cjk draws Chinese and Japanese pages (for rec_cjk.train
 --harvest), --photo photographs every page, --screen-text draws det.valpages --screen-text's pages
 (running text, options, change logs, code); --thin-ends gives that share of the Latin text runs a
 thin last or first glyph (det/synth.py Page.thin_ended); --browser draws pages laid out and
-rendered by headless Chromium (det/browser_pages.py) instead of the page generator's.
+rendered by headless Chromium (det/browser_pages.py) instead of the page generator's, with --cjk
+Chinese and Japanese ones.
 """
 import argparse
 import json
@@ -37,7 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 REPO = os.path.dirname(ROOT)
 
-VALIDATION_SEEDS = (5151, 6161, 6262)  # det.valpages's; rec_cjk.valpages's and --screen-text's; --browser's
+VALIDATION_SEEDS = (5151, 6161, 6262, 6363)  # det.valpages's; rec_cjk.valpages's and --screen-text's; the --browser ones
 MIN_IOU = 0.5          # a found box and its line overlap at least this much (as the scorer matches)
 MAX_OTHER_COVER = 0.2  # a box that also covers this share of another line's area is a merge: skipped
 
@@ -120,7 +121,7 @@ def main():
         share = SCREEN_PAGE_SHARE if a.screen_text else 0.0
         page_fn = lambda r, w, h: page(r, w, h, share, a.thin_ends)  # noqa: E731
     if a.browser:
-        page_fn = browser_pages.page
+        page_fn = lambda r, w, h: browser_pages.page(r, w, h, cjk=a.cjk)  # noqa: E731
     img_dir, res_dir, crop_dir = (os.path.join(a.out, d) for d in ("pages", "found", "crops"))
     for d in (img_dir, res_dir, crop_dir):
         os.makedirs(d, exist_ok=True)

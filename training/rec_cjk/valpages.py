@@ -2,6 +2,7 @@
 CJK pair (ketrun-ocr --lang=cjk, bench/evaluate.py --data OUT --lang cjk).
 
   /usr/bin/python3 -m rec_cjk.valpages --out /tmp/ketrun-val-cjk [--pages 40] [--seed 6161]
+  /usr/bin/python3 -m rec_cjk.valpages --out /tmp/ketrun-val-cjkweb --browser --seed 6363
 
 Pages are drawn by the detector's page generator (windows, menus, lists, documents, terminals,
 phone screens; every second page degraded) with a seed that training never uses, as Chinese or
@@ -15,7 +16,7 @@ import random
 
 from common import fonts, text_cjk
 from common.charset_cjk import CHARSET
-from det import synth  # the detector's page generator
+from det import browser_pages, synth  # the detector's page generator and the browser's pages
 from det.valpages import write_pages
 
 SIZES = ((1280, 800), (1024, 768), (800, 600), (1366, 768), (390, 844), (1440, 900), (600, 400), (1920, 1080))
@@ -52,9 +53,13 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--pages", type=int, default=40)
     ap.add_argument("--seed", type=int, default=6161)
+    ap.add_argument("--browser", action="store_true",
+                    help="pages laid out and rendered by headless Chromium (det/browser_pages.py, prefix "
+                         "cjkweb; give them a seed of their own)")
     a = ap.parse_args()
-    n, n_lines = write_pages(a.out, a.pages, a.seed, SIZES, page, CHARSET, "cjkval",
-                             lambda p, kind: ("cjk", "ja" if p.kana else "zh"))
+    page_fn = (lambda r, w, h: browser_pages.page(r, w, h, cjk=True)) if a.browser else page
+    n, n_lines = write_pages(a.out, a.pages, a.seed, SIZES, page_fn, CHARSET, "cjkweb" if a.browser else "cjkval",
+                             lambda p, kind: ("cjk", "ja" if p.kana else "zh"), jobs=8 if a.browser else 1)
     print("%d pages, %d scored lines -> %s" % (n, n_lines, a.out))
 
 
