@@ -435,3 +435,33 @@ def page(rng, w, h, cjk=False):
     info = types.SimpleNamespace(texts=[t for _, t, *_ in lines], sizes=[s for _, _, s, _, _ in lines],
                                  contrasts=[c for *_, c, _ in lines], cjk=cjk, kana=cjk and b.kana)
     return img, quads, tiny, info
+
+
+def main():
+    """Writes clean browser pages for the detector's training (det.train --browser-pages DIR):
+    DIR/images/<k>.png and DIR/gt/<k>.json (lines: box, text, ignore)."""
+    import argparse
+    from det.valpages import SIZES, draw_pages
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--pages", type=int, default=1200)
+    ap.add_argument("--seed", type=int, default=7676)
+    ap.add_argument("--cjk", action="store_true")
+    ap.add_argument("--jobs", type=int, default=8)
+    a = ap.parse_args()
+    if a.seed in (5151, 6161, 6262, 6363):
+        raise SystemExit("seed %d draws validation pages" % a.seed)
+    for d in ("images", "gt"):
+        os.makedirs(os.path.join(a.out, d), exist_ok=True)
+    n = 0
+    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, a.cjk), a.jobs):
+        cv2.imwrite(os.path.join(a.out, "images", "%05d.png" % k), img[:, :, ::-1])
+        lines = [{"box": q.tolist(), "text": t, "ignore": bool(s)} for q, t, s in zip(quads, info.texts, tiny)]
+        with open(os.path.join(a.out, "gt", "%05d.json" % k), "w", encoding="utf-8") as f:
+            json.dump({"lines": lines}, f, ensure_ascii=False)
+        n += 1
+    print("%d pages -> %s" % (n, a.out))
+
+
+if __name__ == "__main__":
+    main()

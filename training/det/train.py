@@ -8,6 +8,7 @@ initialised from torch.manual_seed(seed). Logs loss every 50 steps and synthetic
 recall and F1 (engine post-processing, IoU >= 0.5) every --val-every steps to RUN/log.txt.
 """
 import argparse
+import json
 import math
 import os
 import sys
@@ -29,11 +30,39 @@ SCREEN_SHARE = 0.0  # share of text runs from common.screen_text (--screen-text)
 THIN_ENDS = 0.0  # share of text runs ending in a thin glyph (--thin-ends)
 
 
+BROWSER_PAGES = None  # folder of det.browser_pages's pages (--browser-pages)
+BROWSER_SHARE = 0.0  # share of training pages taken from it (--browser-share)
+
+
+def browser_page(rng, folder):
+    """(RGB image, quads, tiny) of a random page of det.browser_pages's folder."""
+    names = _browser_names(folder)
+    name = names[int(rng.integers(len(names)))]
+    img = cv2.imread(os.path.join(folder, "images", name + ".png"), cv2.IMREAD_COLOR)[:, :, ::-1]
+    with open(os.path.join(folder, "gt", name + ".json"), encoding="utf-8") as f:
+        lines = json.load(f)["lines"]
+    quads = np.array([ln["box"] for ln in lines], np.float32).reshape(-1, 4, 2)
+    return np.ascontiguousarray(img), quads, np.array([ln["ignore"] for ln in lines], bool)
+
+
+_names = {}
+
+
+def _browser_names(folder):
+    if folder not in _names:
+        _names[folder] = sorted(n[:-5] for n in os.listdir(os.path.join(folder, "gt")) if n.endswith(".json"))
+    return _names[folder]
+
+
 def make_sample(rng, crop):
     """One training crop: (normalised BGR 3xCxC, shrink target CxC, loss mask CxC, BCE weight CxC)."""
     pw = int(rng.integers(crop, int(crop * 1.8)))
     ph = int(rng.integers(crop, int(crop * 1.6)))
-    img, quads, tiny = synth.render_page(rng, pw, ph, screen_share=SCREEN_SHARE, thin_ends=THIN_ENDS)
+    if BROWSER_SHARE > 0 and rng.random() < BROWSER_SHARE:  # drawn only then: older runs draw as before
+        img, quads, tiny = browser_page(rng, BROWSER_PAGES)
+        ph, pw = img.shape[:2]
+    else:
+        img, quads, tiny = synth.render_page(rng, pw, ph, screen_share=SCREEN_SHARE, thin_ends=THIN_ENDS)
     if rng.random() < 0.15:  # render large, show small: other anti-aliasing, smaller text
         f = rng.uniform(0.55, 0.9)
         nw, nh = max(crop, int(pw * f)), max(crop, int(ph * f))
@@ -192,14 +221,20 @@ def main():
     ap.add_argument("--thin-ends", type=float, default=0.0,
                     help="share of text runs given a thin last glyph (. : , ) ...), half of it a thin "
                          "first one (det/synth.py Page.thin_ended)")
+    ap.add_argument("--browser-pages", help="folder of pages from det.browser_pages (rendered by Chromium)")
+    ap.add_argument("--browser-share", type=float, default=0.0,
+                    help="share of training pages taken from --browser-pages instead of drawn")
     args = ap.parse_args()
+    if args.browser_share > 0 and not args.browser_pages:
+        ap.error("--browser-share needs --browser-pages")
     targets.EXTRA_SHRINK = args.extra_shrink  # loader processes are forked after this
     targets.END_WEIGHT = args.end_weight
     targets.END_EXTEND = args.end_extend
     if len(args.edge_out) != 4:
         ap.error("--edge-out takes four numbers")
     targets.EDGE_OUT = args.edge_out
-    global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS
+    global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS, BROWSER_PAGES, BROWSER_SHARE
+    BROWSER_PAGES, BROWSER_SHARE = args.browser_pages, args.browser_share
     PHOTO_SHARE = args.photo_share
     SCREEN_SHARE = args.screen_text
     THIN_ENDS = args.thin_ends
