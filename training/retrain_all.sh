@@ -8,13 +8,13 @@
 # `python3 -m <package>.<module>`; each trainer's log (training/logs/, det's also in its run
 # folder) starts with the commit, the library versions and the settings.
 #
-# det (detector v5): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
+# det (detector v6): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
 #   defaults with the targets of then, before box_margin) fine-tuned 2500 steps on the grown-box
 #   targets, then 1200 steps more from that run's best with the target regions moved in 1.2 px per
 #   side instead of 0.8 (the first stage's boxes left 3.2-3.8 px around the ink and lost short
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
-#   with CJK text, then with a fifth of the pages photographed (see train_det).
+#   with CJK text, then with a fifth of the pages photographed; v6 with browser pages (see train_det).
 # rec (recogniser v14): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
@@ -73,8 +73,15 @@ train_det() {
       --seed 20261222 --threads 4 --workers 3 --extra-shrink 1.0 --photo-share 0.2 >> logs/det5.log 2>&1
   $PY -m det.train --run det/runs/v5photo2 --init det/runs/v5photo/last.pt --steps 1500 --lr 3e-4 \
       --seed 20261223 --threads 4 --workers 3 --extra-shrink 1.0 --photo-share 0.2 >> logs/det5b.log 2>&1
-  $PY -m det.export --ckpt det/runs/v5photo2/last.pt
-  $PY -m det.validate --ckpt det/runs/v5photo2/last.pt --synthetic 100
+  # v6: v5 fine-tuned 1500 steps with two pages in five laid out and rendered by headless
+  # Chromium (det.browser_pages; needs the package chromium), the rest as before.
+  if fresh; then rm -rf det/runs/v6web runs/webpages-det1; fi
+  [ -d runs/webpages-det1/gt ] || $PY -m det.browser_pages --out runs/webpages-det1 --pages 930 --seed 7676 --jobs 8
+  $PY -m det.train --run det/runs/v6web --init det/runs/v5photo2/last.pt --steps 1500 --lr 3e-4 \
+      --seed 20270101 --threads 6 --workers 4 --extra-shrink 1.0 --photo-share 0.2 \
+      --browser-pages runs/webpages-det1 --browser-share 0.4 >> logs/det6.log 2>&1
+  $PY -m det.export --ckpt det/runs/v6web/last.pt
+  $PY -m det.validate --ckpt det/runs/v6web/last.pt --synthetic 100
 }
 
 # harvest OUT DET_MODEL_DIR [rec.harvest options]: the engine-cut lines of 400 pages (seed 7777
