@@ -255,9 +255,9 @@ class _Builder:
             rows.append("<tr>%s</tr>" % "".join(cells))
         return '<table style="border-collapse:collapse;margin:8px 0;table-layout:fixed">%s</table>' % "".join(rows)
 
-    def block_code(self, width, dark=None):
+    def block_code(self, width):
         t = self.theme
-        bg = t[1] if dark is None else dark
+        bg = t[1]
         size = max(10, self.base - int(self.rng.integers(0, 3)))
         out = []
         numbers = self.rng.random() < 0.5
@@ -319,7 +319,7 @@ class _Builder:
     def window(self):
         t = self.theme
         rng = self.rng
-        w, h = self.w, self.h
+        w = self.w
         bar = ""
         if rng.random() < 0.8:
             tabs = "".join('<div style="padding:6px 12px;%s">%s</div>' % (
