@@ -16,6 +16,8 @@ that leaves its column or the window is marked ignore.
   returns (info: texts, sizes, contrasts, cjk), or None if Chromium is missing or fails; with cjk
   a Chinese or Japanese page (three lines in four from common.text_cjk, in one CJK face).
 """
+import argparse
+import html
 import json
 import os
 import random
@@ -74,10 +76,6 @@ def _mix(a, b, t):
     return "#%02x%02x%02x" % tuple(int(round(x + (y - x) * t)) for x, y in zip(ca, cb))
 
 
-def _esc(s):
-    return s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-
-
 _FAMILIES = None
 _CJK_FACES = None
 
@@ -131,7 +129,6 @@ class _Builder:
         small = w < 700
         self.base = int(rng.choice([11, 12, 13, 13, 14, 14, 15, 16] if not small else [14, 15, 16, 17, 18]))
         self.lines = []  # (size, fg, bg)
-        self.parts = []
 
     # -- text
     def text(self, max_chars, kind=None):
@@ -166,7 +163,7 @@ class _Builder:
         self.lines.append((size, fg, bg))
         style = "font-size:%dpx;color:%s;font-family:'%s';font-weight:%d;%s%s" % (
             size, fg, family or self.ui, weight, "font-style:italic;" if italic else "", extra_style)
-        inner = "".join('<span style="color:%s">%s</span>' % (c, _esc(t)) for t, c in spans) if spans else _esc(s)
+        inner = "".join('<span style="color:%s">%s</span>' % (c, html.escape(t, quote=False)) for t, c in spans) if spans else html.escape(s, quote=False)
         return '<div class="l" data-i="%d" style="%s">%s</div>' % (i, style, inner)
 
     def chars(self, width, size, mono=False):
@@ -399,7 +396,7 @@ def render(rng, w, h, cjk=False):
     if img is None or img.shape[0] < 2 * h or start < 0:
         return None
     start = dom.index(">", start) + 1
-    rects = json.loads(_unescape(dom[start:dom.index("</div>", start)]))
+    rects = json.loads(html.unescape(dom[start:dom.index("</div>", start)]))
     shown, ghost = img[:h, :w].astype(np.int16), img[h:2 * h, :w].astype(np.int16)
     ink = (np.abs(shown - ghost).max(axis=2) >= INK_DIFF)
     lines = []
@@ -416,10 +413,6 @@ def render(rng, w, h, cjk=False):
         quad = np.array([[qx0, qy0], [qx1, qy0], [qx1, qy1], [qx0, qy1]], np.float32)
         lines.append((quad, " ".join(text.split()), size, contrast(fg, bg), bool(ok)))
     return img[:h, :w, ::-1].copy(), lines, b
-
-
-def _unescape(s):
-    return s.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"').replace("&#39;", "'").replace("&amp;", "&")
 
 
 def page(rng, w, h, cjk=False):
@@ -440,8 +433,7 @@ def page(rng, w, h, cjk=False):
 def main():
     """Writes clean browser pages for the detector's training (det.train --browser-pages DIR):
     DIR/images/<k>.png and DIR/gt/<k>.json (lines: box, text, ignore)."""
-    import argparse
-    from det.valpages import SIZES, draw_pages
+    from det.valpages import SIZES, VALIDATION_SEEDS, draw_pages  # det.valpages imports this module
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", required=True)
     ap.add_argument("--pages", type=int, default=1200)
@@ -449,7 +441,7 @@ def main():
     ap.add_argument("--cjk", action="store_true")
     ap.add_argument("--jobs", type=int, default=8)
     a = ap.parse_args()
-    if a.seed in (5151, 6161, 6262, 6363):
+    if a.seed in VALIDATION_SEEDS:
         raise SystemExit("seed %d draws validation pages" % a.seed)
     for d in ("images", "gt"):
         os.makedirs(os.path.join(a.out, d), exist_ok=True)

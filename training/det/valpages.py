@@ -26,6 +26,10 @@ import numpy as np
 from common.charset import CHARSET
 from det import browser_pages, synth
 
+#: The seeds of our validation pages (det.valpages's, its --screen-text's and --browser's; rec_cjk.valpages's
+#: and its --browser's): training never draws pages with them.
+VALIDATION_SEEDS = (5151, 6161, 6262, 6363)
+
 SIZES = ((1280, 800), (1440, 900), (1024, 768), (800, 600), (1920, 1080), (1366, 768), (390, 844), (600, 400))
 
 

@@ -30,7 +30,7 @@ from common.charset import CHARSET
 from common.charset_cjk import CHARSET as CJK_CHARSET
 from det import synth as page_synth
 from det import browser_pages
-from det.valpages import SCREEN_PAGE_SHARE, SIZES, draw_pages, page
+from det.valpages import SCREEN_PAGE_SHARE, SIZES, VALIDATION_SEEDS, draw_pages, page
 from rec.evalcrops import crop_box
 from rec_cjk.valpages import page as cjk_page
 
@@ -38,7 +38,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 REPO = os.path.dirname(ROOT)
 
-VALIDATION_SEEDS = (5151, 6161, 6262, 6363)  # det.valpages's; rec_cjk.valpages's and --screen-text's; the --browser ones
 MIN_IOU = 0.5          # a found box and its line overlap at least this much (as the scorer matches)
 MAX_OTHER_COVER = 0.2  # a box that also covers this share of another line's area is a merge: skipped
 
