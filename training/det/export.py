@@ -49,9 +49,16 @@ def grid_points(h, w):
 
 def load_model(ckpt):
     sd = torch.load(ckpt, map_location="cpu")
-    m = Detector(head_kind=head_kind_of(sd))
+    m = Detector(head_kind=head_kind_of(sd), depths=depths_of(sd))
     m.load_state_dict(sd["model"] if "model" in sd else sd)
     return m.eval()
+
+
+def depths_of(ckpt):
+    """Blocks per stage at 1/8, 1/16 and 1/32, counted in the checkpoint's weights."""
+    sd = ckpt["model"] if "model" in ckpt else ckpt
+    return tuple(1 + max(int(k.split(".")[1]) for k in sd if k.startswith(stage + "."))
+                 for stage in ("s3", "s4", "s5"))
 
 
 def head_kind_of(ckpt):

@@ -62,6 +62,15 @@ class Detector(nn.Module):
         self.out = nn.Conv2d(head, 1, 1)
         self._init()
 
+    def identity_blocks(self, names):
+        """Make the residual blocks among these state-dict key prefixes ("s5.3", ...) pass their input
+        through unchanged (the last BatchNorm's scale zeroed), so that a deeper detector initialised
+        from a shallower one starts out computing what it did."""
+        for n in names:
+            block = self.get_submodule(n)
+            assert isinstance(block, SepBlock) and block.res, n
+            nn.init.zeros_(block.pw[1].weight)
+
     def _init(self):
         for m in self.modules():
             if isinstance(m, nn.Conv2d):

@@ -204,6 +204,9 @@ def main():
     ap.add_argument("--init", help="start from this checkpoint's weights (a fresh optimiser and schedule)")
     ap.add_argument("--head", choices=Detector.HEADS, default="full",
                     help="detector head (see det/model.py); --init may come from the other head")
+    ap.add_argument("--depths", type=lambda v: tuple(int(x) for x in v.split(",")), default=(2, 3, 3),
+                    metavar="D3,D4,D5", help="blocks per stage at 1/8, 1/16, 1/32; from --init, the blocks "
+                    "it lacks start as identities")
     ap.add_argument("--extra-shrink", type=float, default=targets.EXTRA_SHRINK,
                     help="px per side that the target regions are moved in beyond the exact shrink")
     ap.add_argument("--end-weight", type=float, default=targets.END_WEIGHT,
@@ -252,7 +255,9 @@ def main():
         logf.flush()
 
     log(run_line(vars(args)))
-    model = Detector(head_kind=args.head)
+    if len(args.depths) != 3 or min(args.depths) < 1:
+        ap.error("--depths takes three counts of at least 1")
+    model = Detector(head_kind=args.head, depths=args.depths)
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
     step = 0
     best = -1.0
@@ -268,8 +273,11 @@ def main():
             init = torch.load(args.init, map_location="cpu")["model"]
             own = model.state_dict()
             left = [k for k in init if k not in own]  # a full head's block at 1/2 under a lite head
-            model.load_state_dict({k: v for k, v in init.items() if k in own})
-            log(f"initialised from {args.init}" + (f", not taken: {', '.join(left)}" if left else ""))
+            model.load_state_dict({k: v for k, v in init.items() if k in own}, strict=False)
+            new = sorted({k.rsplit(".", 3)[0] for k in own if k not in init})  # blocks the init lacks
+            model.identity_blocks(new)
+            log(f"initialised from {args.init}" + (f", not taken: {', '.join(left)}" if left else "")
+                + (f", new identity blocks: {', '.join(new)}" if new else ""))
         log(f"fresh start: {sum(p.numel() for p in model.parameters())} parameters")
 
     def lr_at(s):
