@@ -30,14 +30,15 @@ SCREEN_SHARE = 0.0  # share of text runs from common.screen_text (--screen-text)
 THIN_ENDS = 0.0  # share of text runs ending in a thin glyph (--thin-ends)
 
 
-BROWSER_PAGES = None  # folder of det.browser_pages's pages (--browser-pages)
+BROWSER_PAGES = None  # folders of det.browser_pages's pages, comma-separated (--browser-pages)
 BROWSER_SHARE = 0.0  # share of training pages taken from it (--browser-share)
 
 
-def browser_page(rng, folder):
-    """(RGB image, quads, tiny) of a random page of det.browser_pages's folder."""
-    names = _browser_names(folder)
-    name = names[int(rng.integers(len(names)))]
+def browser_page(rng, folders):
+    """(RGB image, quads, tiny) of a random page of det.browser_pages's folders (comma-separated;
+    every page of them equally likely)."""
+    names = _browser_names(folders)
+    folder, name = names[int(rng.integers(len(names)))]
     img = cv2.imread(os.path.join(folder, "images", name + ".png"), cv2.IMREAD_COLOR)[:, :, ::-1]
     with open(os.path.join(folder, "gt", name + ".json"), encoding="utf-8") as f:
         lines = json.load(f)["lines"]
@@ -48,10 +49,11 @@ def browser_page(rng, folder):
 _names = {}
 
 
-def _browser_names(folder):
-    if folder not in _names:
-        _names[folder] = sorted(n[:-5] for n in os.listdir(os.path.join(folder, "gt")) if n.endswith(".json"))
-    return _names[folder]
+def _browser_names(folders):
+    if folders not in _names:
+        _names[folders] = [(d, n[:-5]) for d in folders.split(",")
+                           for n in sorted(os.listdir(os.path.join(d, "gt"))) if n.endswith(".json")]
+    return _names[folders]
 
 
 def make_sample(rng, crop):
@@ -224,7 +226,8 @@ def main():
     ap.add_argument("--thin-ends", type=float, default=0.0,
                     help="share of text runs given a thin last glyph (. : , ) ...), half of it a thin "
                          "first one (det/synth.py Page.thin_ended)")
-    ap.add_argument("--browser-pages", help="folder of pages from det.browser_pages (rendered by Chromium)")
+    ap.add_argument("--browser-pages", help="folder of pages from det.browser_pages (rendered by Chromium), "
+                    "or several, comma-separated")
     ap.add_argument("--browser-share", type=float, default=0.0,
                     help="share of training pages taken from --browser-pages instead of drawn")
     args = ap.parse_args()
