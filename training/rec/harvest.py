@@ -4,7 +4,7 @@ matched to the one ground-truth line it covers, and the box is cut out with the 
 The recogniser thus learns the margins, the cut glyphs and the widget remains it really gets.
 
   /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777] [--photo] [--screen-text]
-                                  [--thin-ends SHARE] [--browser] [-- worker flags]
+                                  [--thin-ends SHARE] [--browser] [--jitter] [-- worker flags]
   (from training/; the bundled models next to build/bin/ketrun-ocr unless the flags name others)
 
 Writes OUT/crops/<n>.png and OUT/labels.tsv (file, text). The seed must differ from the
@@ -93,6 +93,24 @@ def match(found, lines, shape):
     return out
 
 
+def jittered_quad(rng, q):
+    """The found quad (clockwise from its top left corner) with its top and bottom edge each moved
+    a pixel in or out or left, and its start and end each left or moved out by one or two pixels:
+    never into the line, where a thin first or last glyph would be cut from under its label. One
+    edge at least moves."""
+    while True:
+        top, bottom = rng.integers(-1, 2, size=2)
+        start, end = rng.integers(0, 3, size=2)
+        if top or bottom or start or end:
+            break
+    q = q.copy()
+    q[[0, 1], 1] -= top
+    q[[2, 3], 1] += bottom
+    q[[0, 3], 0] -= start
+    q[[1, 2], 0] += end
+    return q
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", required=True)
@@ -111,6 +129,9 @@ def main():
     ap.add_argument("--browser", action="store_true",
                     help="pages laid out and rendered by headless Chromium (det.valpages --browser's)")
     ap.add_argument("--draw-jobs", type=int, default=8, help="pages drawn at once with --browser")
+    ap.add_argument("--jitter", action="store_true",
+                    help="also cut each line a second time through its box with the edges moved by a "
+                         "pixel or so (jittered_quad), as another detector's box would lie")
     ap.add_argument("flags", nargs="*", help="worker flags after --, e.g. --det_model_dir=DIR")
     a = ap.parse_args()
     if a.seed in VALIDATION_SEEDS:
@@ -146,14 +167,21 @@ def main():
             doc = json.load(open(path, encoding="utf-8"))
             found = [r["box"] for r in (doc.get("result") or [])]
             img = cv2.imread(os.path.join(img_dir, pid + ".png"), cv2.IMREAD_COLOR)
+            rng = np.random.default_rng((a.seed, int(pid[1:])))
             for f, text in match(found, lines, img.shape[:2]):
-                crop = crop_box(img, np.asarray(f, np.float32))
-                if crop.shape[0] < 4 or crop.shape[1] < 4 or "\t" in text or "\n" in text:
+                if "\t" in text or "\n" in text:
                     continue
-                name = "%06d.png" % n
-                cv2.imwrite(os.path.join(crop_dir, name), crop)
-                lab.write("%s\t%s\n" % (name, text))
-                n += 1
+                quads = [np.asarray(f, np.float32)]
+                if a.jitter:
+                    quads.append(jittered_quad(rng, quads[0]))
+                for q in quads:
+                    crop = crop_box(img, q)
+                    if crop.shape[0] < 4 or crop.shape[1] < 4:
+                        continue
+                    name = "%06d.png" % n
+                    cv2.imwrite(os.path.join(crop_dir, name), crop)
+                    lab.write("%s\t%s\n" % (name, text))
+                    n += 1
     print("%d crops from %d pages -> %s" % (n, len(truth), a.out))
 
 
