@@ -19,6 +19,7 @@ EXTRA_SHRINK = 0.8  # px per side, see make_targets
 END_WEIGHT = 1.0    # loss weight of the bands at both ends of each line, see end_bands
 END_EXTEND = 0.0    # px by which each target region reaches further at both ends, see make_targets
 EDGE_OUT = (0.0, 0.0, 0.0, 0.0)  # px by which its top, end, bottom and start edge lie further out
+EDGE_OUT_REL = (0.0, 0.0, 0.0, 0.0)  # the same, in parts of the line's ink height
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -101,7 +102,10 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0):
         # thin last or first glyph (a period, a colon) whose few pixels the model tends to stop at.
         # EDGE_OUT moves each edge on its own: the trained model leaves less room at a line's end
         # and below it than at its start and above it (a thin last glyph, a few descenders).
-        out = np.asarray(EDGE_OUT, np.float64) + (0.0, END_EXTEND, 0.0, END_EXTEND)
+        # EDGE_OUT_REL does so in proportion to the height: the room that the model leaves above and
+        # before a line grows with its size.
+        out = np.asarray(EDGE_OUT, np.float64) + np.asarray(EDGE_OUT_REL, np.float64) * b \
+            + (0.0, END_EXTEND, 0.0, END_EXTEND)
         sq = shrink_quad(q, s - out)
         pts = np.round((sq - 0.5) * 16).astype(np.int32)
         cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)

@@ -218,6 +218,9 @@ def main():
     ap.add_argument("--edge-out", type=lambda v: tuple(float(x) for x in v.split(",")),
                     default=targets.EDGE_OUT, metavar="TOP,END,BOTTOM,START",
                     help="px by which each edge of the target regions lies further out (negative: in)")
+    ap.add_argument("--edge-out-rel", type=lambda v: tuple(float(x) for x in v.split(",")),
+                    default=targets.EDGE_OUT_REL, metavar="TOP,END,BOTTOM,START",
+                    help="as --edge-out, in parts of each line's ink height (added to it)")
     ap.add_argument("--photo-share", type=float, default=0.0,
                     help="share of training pages photographed (det/synth.py photograph()) instead of degraded")
     ap.add_argument("--screen-text", type=float, default=0.0,
@@ -239,6 +242,9 @@ def main():
     if len(args.edge_out) != 4:
         ap.error("--edge-out takes four numbers")
     targets.EDGE_OUT = args.edge_out
+    if len(args.edge_out_rel) != 4:
+        ap.error("--edge-out-rel takes four numbers")
+    targets.EDGE_OUT_REL = args.edge_out_rel
     global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS, BROWSER_PAGES, BROWSER_SHARE
     BROWSER_PAGES, BROWSER_SHARE = args.browser_pages, args.browser_share
     PHOTO_SHARE = args.photo_share
