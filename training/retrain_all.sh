@@ -8,14 +8,15 @@
 # `python3 -m <package>.<module>`; each trainer's log (training/logs/, det's also in its run
 # folder) starts with the commit, the library versions and the settings.
 #
-# det (detector v6): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
+# det (detector v7): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
 #   defaults with the targets of then, before box_margin) fine-tuned 2500 steps on the grown-box
 #   targets, then 1200 steps more from that run's best with the target regions moved in 1.2 px per
 #   side instead of 0.8 (the first stage's boxes left 3.2-3.8 px around the ink and lost short
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
-#   with CJK text, then with a fifth of the pages photographed; v6 with browser pages (see train_det).
-# rec (recogniser v14): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+#   with CJK text, then with a fifth of the pages photographed; v6 with browser pages, v7 deeper
+#   (see train_det).
+# rec (recogniser v15): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
@@ -26,7 +27,7 @@
 #   harvests of document pages, v12 a twelfth and a thirteenth, the thirteenth with two more
 #   harvests, v13 the average of v12 and three cycles from it, v14 the average of two cycles
 #   from v13 that draw its near misses (rec.hard) twice as often and of a third from their
-#   average (see train_rec).
+#   average, v15 the average of v14 and a cycle with jittered engine-cut lines (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
 # rec_cjk (CJK recogniser v11): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
@@ -80,8 +81,19 @@ train_det() {
   $PY -m det.train --run det/runs/v6web --init det/runs/v5photo2/last.pt --steps 1500 --lr 3e-4 \
       --seed 20270101 --threads 6 --workers 4 --extra-shrink 1.0 --photo-share 0.2 \
       --browser-pages runs/webpages-det1 --browser-share 0.4 >> logs/det6.log 2>&1
-  $PY -m det.export --ckpt det/runs/v6web/last.pt
-  $PY -m det.validate --ckpt det/runs/v6web/last.pt --synthetic 100
+  # v7: v6 with two more residual blocks at 1/16 and two at 1/32, each starting as the identity;
+  # 2000 steps, then 1500 more with a second folder of browser pages and half the pages from the
+  # browser; the second stage's best step.
+  if fresh; then rm -rf det/runs/v7d55 det/runs/v7d55b runs/webpages-det2; fi
+  [ -d runs/webpages-det2/gt ] || $PY -m det.browser_pages --out runs/webpages-det2 --pages 1000 --seed 7777 --jobs 4
+  $PY -m det.train --run det/runs/v7d55 --init det/runs/v6web/last.pt --depths 2,5,5 --steps 2000 \
+      --lr 3e-4 --seed 20270111 --threads 5 --workers 3 --extra-shrink 1.0 --photo-share 0.2 \
+      --browser-pages runs/webpages-det1 --browser-share 0.4 >> logs/det7.log 2>&1
+  $PY -m det.train --run det/runs/v7d55b --init det/runs/v7d55/last.pt --depths 2,5,5 --steps 1500 \
+      --lr 2e-4 --seed 20270112 --threads 5 --workers 3 --extra-shrink 1.0 --photo-share 0.2 \
+      --browser-pages runs/webpages-det1,runs/webpages-det2 --browser-share 0.5 >> logs/det7b.log 2>&1
+  $PY -m det.export --ckpt det/runs/v7d55b/best.pt
+  $PY -m det.validate --ckpt det/runs/v7d55b/best.pt --synthetic 100
 }
 
 # harvest OUT DET_MODEL_DIR [rec.harvest options]: the engine-cut lines of 400 pages (seed 7777
@@ -264,7 +276,27 @@ train_rec() {
       --lr 1e-4 --seed 38 --threads 6 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 \
       --screen-text 0.3 --harvest $H13,runs/hard-v13,runs/hard-v13,runs/hard-18h,runs/hard-18h >> logs/rec20h.log 2>&1
   $PY -m common.average --out runs/rec14.pt runs/rec14a.pt runs/rec20h/last.pt
-  $PY -m rec.export --ckpt runs/rec14.pt --fixtures
+  # v15: v14 averaged with a 1200-step cycle from it that also draws v14's near misses in the
+  # thirteen harvests, lines cut by detector v5 from 800 browser pages, and lines cut twice (the
+  # second time through a jittered box, rec.harvest --jitter) by detector v7 from drawn and from
+  # browser pages, these twice.
+  if fresh; then rm -rf runs/hard-v14 runs/harvest-web1 runs/harvest-j1 runs/harvest-j1web runs/rec24j; fi
+  near_misses runs/hard-v14 runs/rec14.pt $H13
+  if [ ! -f runs/harvest-web1/labels.tsv ]; then
+    need det/runs/v5photo2/last.pt "the browser lines are cut with detector v5's boxes: run det first"
+    $PY -m det.export --ckpt det/runs/v5photo2/last.pt --out runs/det-v5 --test-data runs/det-v5/reference.txt
+    harvest runs/harvest-web1 runs/det-v5 --browser --pages 800 --seed 7373
+  fi
+  need det/runs/v7d55b/best.pt "the jittered lines are cut with detector v7's boxes: run det first"
+  [ -f runs/det-v7/inference.pdmodel ] || \
+      $PY -m det.export --ckpt det/runs/v7d55b/best.pt --out runs/det-v7 --test-data runs/det-v7/reference.txt
+  harvest runs/harvest-j1 runs/det-v7 --seed 9595 --jitter
+  harvest runs/harvest-j1web runs/det-v7 --seed 9494 --browser --jitter --draw-jobs 3
+  $PY -m rec.train --init runs/rec14.pt --run-dir runs/rec24j --steps 1200 --keep 800 1200 \
+      --lr 1.5e-4 --seed 42 --threads 7 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 \
+      --screen-text 0.3 --harvest $H13,runs/hard-v14,runs/harvest-web1,runs/harvest-j1,runs/harvest-j1,runs/harvest-j1web,runs/harvest-j1web >> logs/rec24j.log 2>&1
+  $PY -m common.average --out runs/rec15.pt runs/rec14.pt runs/rec24j/last.pt
+  $PY -m rec.export --ckpt runs/rec15.pt --fixtures
 }
 
 train_cls() {
