@@ -30,6 +30,7 @@ import cv2
 import numpy as np
 
 from common import fonts, page_text, screen_text, text_cjk
+from det import synth
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 #: Seconds one Chromium run may take before the page is given up.
@@ -62,12 +63,7 @@ def _rgb(c):
 
 def contrast(fg, bg):
     """WCAG contrast ratio of two #rrggbb colours."""
-    def lum(c):
-        v = [x / 255.0 for x in _rgb(c)]
-        v = [x / 12.92 if x <= 0.03928 else ((x + 0.055) / 1.055) ** 2.4 for x in v]
-        return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2]
-    a, b = sorted((lum(fg), lum(bg)), reverse=True)
-    return (a + 0.05) / (b + 0.05)
+    return synth.contrast_ratio(_rgb(fg), _rgb(bg))
 
 
 def _mix(a, b, t):

@@ -236,6 +236,8 @@ def main():
     args = ap.parse_args()
     if args.browser_share > 0 and not args.browser_pages:
         ap.error("--browser-share needs --browser-pages")
+    if len(args.depths) != 3 or min(args.depths) < 1:
+        ap.error("--depths takes three counts of at least 1")
     targets.EXTRA_SHRINK = args.extra_shrink  # loader processes are forked after this
     targets.END_WEIGHT = args.end_weight
     targets.END_EXTEND = args.end_extend
@@ -264,8 +266,6 @@ def main():
         logf.flush()
 
     log(run_line(vars(args)))
-    if len(args.depths) != 3 or min(args.depths) < 1:
-        ap.error("--depths takes three counts of at least 1")
     model = Detector(head_kind=args.head, depths=args.depths)
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
     step = 0
