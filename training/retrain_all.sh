@@ -8,14 +8,15 @@
 # `python3 -m <package>.<module>`; each trainer's log (training/logs/, det's also in its run
 # folder) starts with the commit, the library versions and the settings.
 #
-# det (detector v7): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
+# det (detector v8): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
 #   defaults with the targets of then, before box_margin) fine-tuned 2500 steps on the grown-box
 #   targets, then 1200 steps more from that run's best with the target regions moved in 1.2 px per
 #   side instead of 0.8 (the first stage's boxes left 3.2-3.8 px around the ink and lost short
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
-#   with CJK text, then with a fifth of the pages photographed; v6 with browser pages, v7 deeper
-#   (see train_det).
+#   with CJK text, then with a fifth of the pages photographed; v6 with browser pages, v7 deeper,
+#   v8 with the top and start edges of its targets 3 % of the line's height further in (see
+#   train_det).
 # rec (recogniser v15): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
@@ -29,7 +30,7 @@
 #   from v13 that draw its near misses (rec.hard) twice as often and of a third from their
 #   average, v15 the average of v14 and a cycle with jittered engine-cut lines (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
-# rec_cjk (CJK recogniser v11): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
+# rec_cjk (CJK recogniser v12): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
 #   training README); the rerun runs the 4200-step cycle throughout with today's shares.
 #   v2 is a second cycle of 3000 steps from v1's best, v3 a third of 4500 from v2's, v4 a fourth
@@ -40,7 +41,8 @@
 #   (--arch v3s4x2) and trained 2400 + 2000 steps with a fifth, v10 v9 with a wider stem
 #   (--arch v3s4x2h) trained 2400 + 2000 steps with a sixth and katakana loanwords, then the
 #   average of those two cycles' ends; v11 a third such cycle stopped at step 800, continued
-#   1200 steps, then two cycles that draw v10's near misses, their average, and one more cycle.
+#   1200 steps, then two cycles that draw v10's near misses, their average, and one more cycle;
+#   v12 the average of v11 and a cycle on jittered lines cut by detector v8 (needs det).
 #
 # One BLAS thread per process: the LSTM's small products are fastest single-threaded, and
 # OpenBLAS's own threads beside PyTorch's starve the machine (40x slower steps measured).
@@ -92,8 +94,16 @@ train_det() {
   $PY -m det.train --run det/runs/v7d55b --init det/runs/v7d55/last.pt --depths 2,5,5 --steps 1500 \
       --lr 2e-4 --seed 20270112 --threads 5 --workers 3 --extra-shrink 1.0 --photo-share 0.2 \
       --browser-pages runs/webpages-det1,runs/webpages-det2 --browser-share 0.5 >> logs/det7b.log 2>&1
-  $PY -m det.export --ckpt det/runs/v7d55b/best.pt
-  $PY -m det.validate --ckpt det/runs/v7d55b/best.pt --synthetic 100
+  # v8: v7 1500 steps more on both browser folders, the top and start edges of the target regions
+  # moved in by 3 % of the line's ink height and the end 0.3 px out (v7's boxes leave more room
+  # above and before a line than below and after it, the more the larger the text); its last step.
+  if fresh; then rm -rf det/runs/r1 runs/det-v8; fi
+  $PY -m det.train --run det/runs/r1 --init det/runs/v7d55b/best.pt --depths 2,5,5 --steps 1500 \
+      --lr 2e-4 --seed 20270113 --threads 8 --workers 4 --extra-shrink 1.0 --photo-share 0.2 \
+      --browser-pages runs/webpages-det1,runs/webpages-det2 --browser-share 0.5 \
+      --edge-out-rel=-0.03,0,0,-0.03 --edge-out=0,0.3,0,0 >> logs/det8.log 2>&1
+  $PY -m det.export --ckpt det/runs/r1/last.pt
+  $PY -m det.validate --ckpt det/runs/r1/last.pt --synthetic 100
 }
 
 # harvest OUT DET_MODEL_DIR [rec.harvest options]: the engine-cut lines of 400 pages (seed 7777
@@ -414,8 +424,20 @@ train_rec_cjk() {
   $PY -m rec_cjk.train --run-dir runs/cjkh6 --init runs/cjk11a.pt --steps 1000 --lr 8e-5 \
       --threads 5 --seed 40 $CJK_COMMON --keep 500 1000 --eval-every 500 \
       --harvest $CJK6,runs/hard-cjk-v10,runs/hard-cjk-v10 >> logs/cjkh6.log 2>&1
-  $PY -m rec_cjk.export --ckpt runs/cjkh6/last.pt --fixtures
-  $PY -m rec_cjk.validate --ckpt runs/cjkh6/last.pt
+  # v12: v11 averaged with a 1200-step cycle whose engine-cut share comes only from lines cut twice
+  # (the second time through a jittered box) by detector v8, from CJK pages and CJK browser pages.
+  if fresh; then rm -rf runs/harvest-cjk-r1j runs/harvest-cjk-r1web runs/cjkr1; fi
+  need det/runs/r1/last.pt "the lines are cut with detector v8's boxes: run det first"
+  [ -f runs/det-v8/inference.pdmodel ] || \
+      $PY -m det.export --ckpt det/runs/r1/last.pt --out runs/det-v8 --test-data runs/det-v8/reference.txt
+  harvest runs/harvest-cjk-r1j runs/det-v8 --seed 6060 --cjk --jitter
+  harvest runs/harvest-cjk-r1web runs/det-v8 --seed 7171 --cjk --browser --jitter --draw-jobs 3
+  $PY -m rec_cjk.train --run-dir runs/cjkr1 --init runs/cjkh6/last.pt --steps 1200 --lr 1e-4 \
+      --threads 4 --seed 45 $CJK_COMMON --workers 2 --keep 600 1200 --eval-every 600 \
+      --harvest runs/harvest-cjk-r1j,runs/harvest-cjk-r1j,runs/harvest-cjk-r1web >> logs/cjkr1.log 2>&1
+  $PY -m common.average --out runs/cjk12.pt runs/cjkh6/last.pt runs/cjkr1/last.pt
+  $PY -m rec_cjk.export --ckpt runs/cjk12.pt --fixtures
+  $PY -m rec_cjk.validate --ckpt runs/cjk12.pt
 }
 
 [ $# -gt 0 ] || set -- det rec cls rec_cjk
