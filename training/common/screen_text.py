@@ -12,6 +12,7 @@ shapes that wrapped running text and listings give a line:
   bulleted entries, version headers;
 - code with leading underscores and double-underscore names ("_pyio.py", "def _get(self):",
   "__init__"), comments that start with "#" and keywords at the start of the line.
+lead_token(rng, body) puts a short token before a line ("- ", "# ", "$ ", "if ", "-d, ", "[ ... ]").
 Words come only from the word lists (common.text) and the generators here.
 """
 import string
@@ -176,6 +177,34 @@ def code(rng):
 
 
 _SOURCES = ((0.45, prose), (0.2, option), (0.15, changelog), (0.2, code))
+
+#: Short tokens that open a line before a space on screens: list dashes, prompts, comment marks,
+#: quote marks, sign-off dashes. Boxes that start at the first letter leave them out.
+LEAD_MARKS = ("-", "-", "--", "#", "#", "##", "*", "*", "+", "$", "$", ">", ">>", "//", "|", "%",
+              "~$", "!", "=", "::", "...", "<", "@", "&")
+#: Short words that open a line in code and shells.
+LEAD_WORDS = ("if", "def", "for", "fn", "let", "var", "int", "in", "at", "to", "a", "I", "do", "is",
+              "or", "sudo", "cd", "ls", "rm", "git", "pip", "go")
+
+
+def lead_token(rng, body):
+    """body with a short lead token in front of it, the way screens open lines: a mark and a space
+    ("- ", "-- ", "# ", "$ ", "> "), a word ("if ", "def "), a short option ("-d, "), a number
+    ("1. ", "12 "), an underscore or two glued on ("_", "__"), or the whole body in brackets
+    ("[ Name ]")."""
+    r = rng.random()
+    if r < 0.45:
+        return rng.choice(LEAD_MARKS) + " " + body
+    if r < 0.6:
+        return rng.choice(LEAD_WORDS) + " " + body
+    if r < 0.72:
+        return "-%s, %s" % (rng.choice(string.ascii_letters + string.digits + "?"), body)
+    if r < 0.82:
+        n = rng.randint(1, 120)
+        return rng.choice(("%d.", "%d", "%d)", "#%d", "(%d)")) % n + " " + body
+    if r < 0.9:
+        return rng.choice(("_", "__", "__")) + body.lstrip()
+    return rng.choice(("[ %s ]", "( %s )", "[%s]", "(%s)", "< %s >", "{ %s }")) % body
 
 
 def screen_line(rng, max_len=80):

@@ -101,8 +101,9 @@ def families():
 class _Builder:
     """Collects the page's HTML and, per text line, its size and colours."""
 
-    def __init__(self, rng, w, h, cjk=False):
+    def __init__(self, rng, w, h, cjk=False, lead_tokens=0.0):
         self.rng, self.w, self.h = rng, w, h
+        self.lead_tokens = lead_tokens
         self.py = random.Random(int(rng.integers(1 << 31)))
         prop, mono = families()
         self.theme = THEMES[int(rng.integers(len(THEMES)))]
@@ -148,6 +149,8 @@ class _Builder:
         else:
             s = screen_text.screen_line(self.py, max_chars)
         s = " ".join(s.split())
+        if self.lead_tokens and s and rng.random() < self.lead_tokens:   # drawn only then
+            s = screen_text.lead_token(self.py, s)
         if len(s) > max_chars:   # cut at a space where there is one, as a narrower layout would
             cut = s.rfind(" ", 0, max_chars + 1)
             s = s[:cut if cut > max_chars // 3 else max_chars].strip()
@@ -372,9 +375,10 @@ def _chromium(args, html_path, w, h):
                           timeout=TIMEOUT, check=False)
 
 
-def render(rng, w, h, cjk=False):
-    """(RGB image h x w, [(quad, text, size, contrast, ok)], builder) of one drawn page, or None."""
-    b = _Builder(rng, w, h, cjk)
+def render(rng, w, h, cjk=False, lead_tokens=0.0):
+    """(RGB image h x w, [(quad, text, size, contrast, ok)], builder) of one drawn page, or None.
+    lead_tokens: share of the Latin lines opened by a short token (common.screen_text.lead_token)."""
+    b = _Builder(rng, w, h, cjk, lead_tokens)
     doc = b.html()
     hinting = str(rng.choice(["none", "slight", "medium", "full"]))
     with tempfile.TemporaryDirectory(prefix="ketrun-web-") as tmp:
@@ -411,11 +415,11 @@ def render(rng, w, h, cjk=False):
     return img[:h, :w, ::-1].copy(), lines, b
 
 
-def page(rng, w, h, cjk=False):
+def page(rng, w, h, cjk=False, lead_tokens=0.0):
     """det.valpages.page's form: (RGB image, quads, tiny, info) with info.texts, .sizes,
     .contrasts, .cjk (and .kana on a CJK page); lines that leave their column or the window come
     back as tiny (ignored). cjk: a Chinese or Japanese page (rec_cjk.valpages's kind)."""
-    got = render(rng, w, h, cjk)
+    got = render(rng, w, h, cjk, lead_tokens)
     if got is None:
         return None
     img, lines, b = got
@@ -436,13 +440,15 @@ def main():
     ap.add_argument("--seed", type=int, default=7676)
     ap.add_argument("--cjk", action="store_true")
     ap.add_argument("--jobs", type=int, default=8)
+    ap.add_argument("--lead-tokens", type=float, default=0.0,
+                    help="share of the Latin lines opened by a short token and a space (\"- \", \"# \", \"$ \", \"-d, \")")
     a = ap.parse_args()
     if a.seed in VALIDATION_SEEDS:
         raise SystemExit("seed %d draws validation pages" % a.seed)
     for d in ("images", "gt"):
         os.makedirs(os.path.join(a.out, d), exist_ok=True)
     n = 0
-    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, a.cjk), a.jobs):
+    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, a.cjk, a.lead_tokens), a.jobs):
         cv2.imwrite(os.path.join(a.out, "images", "%05d.png" % k), img[:, :, ::-1])
         lines = [{"box": q.tolist(), "text": t, "ignore": bool(s)} for q, t, s in zip(quads, info.texts, tiny)]
         with open(os.path.join(a.out, "gt", "%05d.json" % k), "w", encoding="utf-8") as f:

@@ -117,6 +117,7 @@ class Page:
         self.cjkfont = fam["cjk"][rng.integers(len(fam["cjk"]))] if fam["cjk"] else None
         self.screen_share = 0.0   # set by render_page
         self.thin_ends = 0.0      # set by render_page
+        self.lead_tokens = 0.0    # set by render_page
 
     # ---------------------------------------------------------------- text
     def pick_font(self, mono=False, cjk=None):
@@ -134,6 +135,8 @@ class Page:
         covered = info["latin"]
         if self.thin_ends and not info["cjk"]:   # drawn only then: older runs draw as before
             text = self.thin_ended(text)
+        if self.lead_tokens and not info["cjk"] and self.rng.random() < self.lead_tokens:  # drawn only then
+            text = screen_text.lead_token(random.Random(int(self.rng.integers(2 ** 62))), " ".join(text.split()))
         if not info["cjk"]:
             text = "".join(c for c in text if c in covered or c == " ")
         else:
@@ -641,15 +644,18 @@ def make_theme(rng):
     return {"bg": bg}
 
 
-def render_page(rng, w, h, page_out=None, screen_share=0.0, thin_ends=0.0):
+def render_page(rng, w, h, page_out=None, screen_share=0.0, thin_ends=0.0, lead_tokens=0.0):
     """(image, quads, tiny); page_out, a list, receives the Page (its texts and contrasts).
     screen_share: share of the Latin text runs drawn from common.screen_text (running text,
     options, change logs, code) instead of page_text's word runs. thin_ends: share of the Latin
-    text runs given a thin last glyph (half of it a thin first one; Page.thin_ended)."""
+    text runs given a thin last glyph (half of it a thin first one; Page.thin_ended). lead_tokens:
+    share of the Latin text runs opened by a short token and a space (common.screen_text.lead_token),
+    which are part of the line."""
     theme = make_theme(rng)
     page = Page(rng, w, h, theme)
     page.screen_share = screen_share
     page.thin_ends = thin_ends
+    page.lead_tokens = lead_tokens
     if page_out is not None:
         page_out.append(page)
     if rng.random() < 0.1:  # gradient or picture page background

@@ -27,6 +27,7 @@ from det.model import Detector
 HERE = os.path.dirname(os.path.abspath(__file__))
 PHOTO_SHARE = 0.0  # share of training pages photographed instead of degraded (--photo-share)
 SCREEN_SHARE = 0.0  # share of text runs from common.screen_text (--screen-text)
+LEAD_TOKENS = 0.0   # share of text runs opened by a short token (--lead-tokens)
 THIN_ENDS = 0.0  # share of text runs ending in a thin glyph (--thin-ends)
 
 
@@ -64,7 +65,8 @@ def make_sample(rng, crop):
         img, quads, tiny = browser_page(rng, BROWSER_PAGES)
         ph, pw = img.shape[:2]
     else:
-        img, quads, tiny = synth.render_page(rng, pw, ph, screen_share=SCREEN_SHARE, thin_ends=THIN_ENDS)
+        img, quads, tiny = synth.render_page(rng, pw, ph, screen_share=SCREEN_SHARE, thin_ends=THIN_ENDS,
+                                               lead_tokens=LEAD_TOKENS)
     if rng.random() < 0.15:  # render large, show small: other anti-aliasing, smaller text
         f = rng.uniform(0.55, 0.9)
         nw, nh = max(crop, int(pw * f)), max(crop, int(ph * f))
@@ -229,6 +231,9 @@ def main():
     ap.add_argument("--thin-ends", type=float, default=0.0,
                     help="share of text runs given a thin last glyph (. : , ) ...), half of it a thin "
                          "first one (det/synth.py Page.thin_ended)")
+    ap.add_argument("--lead-tokens", type=float, default=0.0,
+                    help="share of drawn text runs opened by a short token and a space (\"- \", \"# \", "
+                         "\"$ \", \"-d, \"; common.screen_text.lead_token)")
     ap.add_argument("--browser-pages", help="folder of pages from det.browser_pages (rendered by Chromium), "
                     "or several, comma-separated")
     ap.add_argument("--browser-share", type=float, default=0.0,
@@ -247,11 +252,12 @@ def main():
     if len(args.edge_out_rel) != 4:
         ap.error("--edge-out-rel takes four numbers")
     targets.EDGE_OUT_REL = args.edge_out_rel
-    global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS, BROWSER_PAGES, BROWSER_SHARE
+    global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS, LEAD_TOKENS, BROWSER_PAGES, BROWSER_SHARE
     BROWSER_PAGES, BROWSER_SHARE = args.browser_pages, args.browser_share
     PHOTO_SHARE = args.photo_share
     SCREEN_SHARE = args.screen_text
     THIN_ENDS = args.thin_ends
+    LEAD_TOKENS = args.lead_tokens
 
     torch.set_num_threads(args.threads)
     cv2.setNumThreads(1)
