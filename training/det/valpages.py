@@ -37,11 +37,11 @@ SIZES = ((1280, 800), (1440, 900), (1024, 768), (800, 600), (1920, 1080), (1366,
 SCREEN_PAGE_SHARE = 0.6
 
 
-def page(rng, w, h, screen_share=0.0, thin_ends=0.0):
+def page(rng, w, h, screen_share=0.0, thin_ends=0.0, lead_tokens=0.0):
     while True:
         out = []
         img, quads, tiny = synth.render_page(rng, w, h, page_out=out, screen_share=screen_share,
-                                             thin_ends=thin_ends)
+                                             thin_ends=thin_ends, lead_tokens=lead_tokens)
         p = out[0]
         if not p.cjk and len(quads):
             return img, quads, tiny, p

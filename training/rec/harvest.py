@@ -4,7 +4,8 @@ matched to the one ground-truth line it covers, and the box is cut out with the 
 The recogniser thus learns the margins, the cut glyphs and the widget remains it really gets.
 
   /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777] [--photo] [--screen-text]
-                                  [--thin-ends SHARE] [--browser] [--jitter] [-- worker flags]
+                                  [--thin-ends SHARE] [--lead-tokens SHARE] [--browser] [--jitter]
+                                  [-- worker flags]
   (from training/; the bundled models next to build/bin/ketrun-ocr unless the flags name others)
 
 Writes OUT/crops/<n>.png and OUT/labels.tsv (file, text). The seed must differ from the
@@ -13,7 +14,8 @@ det.valpages --browser 6262, rec_cjk.valpages --browser 6363) and
 never be used to draw validation data. --cjk draws Chinese and Japanese pages (for rec_cjk.train
 --harvest), --photo photographs every page, --screen-text draws det.valpages --screen-text's pages
 (running text, options, change logs, code); --thin-ends gives that share of the Latin text runs a
-thin last or first glyph (det/synth.py Page.thin_ended); --browser draws pages laid out and
+thin last or first glyph (det/synth.py Page.thin_ended), --lead-tokens that share of them a short
+token in front ("- ", "# ", "$ ", "-d, "; common.screen_text.lead_token); --browser draws pages laid out and
 rendered by headless Chromium (det/browser_pages.py) instead of the page generator's, with --cjk
 Chinese and Japanese ones.
 """
@@ -126,6 +128,8 @@ def main():
                     help="pages of running text, options, change logs and code (det.valpages --screen-text's)")
     ap.add_argument("--thin-ends", type=float, default=0.0,
                     help="share of Latin text runs given a thin last glyph, half of it a thin first one")
+    ap.add_argument("--lead-tokens", type=float, default=0.0,
+                    help="share of Latin text runs opened by a short token and a space")
     ap.add_argument("--browser", action="store_true",
                     help="pages laid out and rendered by headless Chromium (det.valpages --browser's)")
     ap.add_argument("--draw-jobs", type=int, default=8, help="pages drawn at once with --browser")
@@ -137,11 +141,11 @@ def main():
     if a.seed in VALIDATION_SEEDS:
         sys.exit("seed %d draws validation pages" % a.seed)
     page_fn, charset = (cjk_page, CJK_CHARSET) if a.cjk else (page, CHARSET)
-    if not a.cjk and (a.screen_text or a.thin_ends):   # both draw Latin pages only
+    if not a.cjk and (a.screen_text or a.thin_ends or a.lead_tokens):   # these draw Latin pages only
         share = SCREEN_PAGE_SHARE if a.screen_text else 0.0
-        page_fn = lambda r, w, h: page(r, w, h, share, a.thin_ends)  # noqa: E731
+        page_fn = lambda r, w, h: page(r, w, h, share, a.thin_ends, a.lead_tokens)  # noqa: E731
     if a.browser:
-        page_fn = lambda r, w, h: browser_pages.page(r, w, h, cjk=a.cjk)  # noqa: E731
+        page_fn = lambda r, w, h: browser_pages.page(r, w, h, cjk=a.cjk, lead_tokens=a.lead_tokens)  # noqa: E731
     img_dir, res_dir, crop_dir = (os.path.join(a.out, d) for d in ("pages", "found", "crops"))
     for d in (img_dir, res_dir, crop_dir):
         os.makedirs(d, exist_ok=True)
