@@ -53,6 +53,9 @@ THEMES = (
     ("#2b2b2b", "#3c3f41", "#a9b7c6", "#808080", "#cc7832", "#515151", "#45494a"),
     ("#002b36", "#073642", "#839496", "#586e75", "#b58900", "#0f4a57", "#073642"),
 )
+#: Glyphs that lists, menus and trees set before a label without being part of it.
+MARKERS = ("\u2022", "\u2022", "\u25e6", "\u25aa", "\u25b8", "\u25b6", "\u25ba", "\u2192", "\u2713", "\u2714",
+           "\u2717", "\u2605", "\u2606", "\u25cf", "\u25cb", "\u25a0", "\u25a1", "\u25c6", "\u2023")
 SYNTAX = ("#c678dd", "#98c379", "#e5c07b", "#56b6c2", "#e06c75", "#d19a66", "#0000ff", "#a31515",
           "#008000", "#795e26", "#267f99", "#af00db")
 
@@ -101,9 +104,9 @@ def families():
 class _Builder:
     """Collects the page's HTML and, per text line, its size and colours."""
 
-    def __init__(self, rng, w, h, cjk=False, lead_tokens=0.0):
+    def __init__(self, rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0):
         self.rng, self.w, self.h = rng, w, h
-        self.lead_tokens = lead_tokens
+        self.lead_tokens, self.markers = lead_tokens, markers
         self.py = random.Random(int(rng.integers(1 << 31)))
         prop, mono = families()
         self.theme = THEMES[int(rng.integers(len(THEMES)))]
@@ -170,9 +173,11 @@ class _Builder:
 
     # -- blocks
     def widget(self, bg):
-        """A check box, radio button, icon or nothing before a label."""
-        k = self.rng.random()
+        """A check box, radio button, icon, list marker or nothing before a label."""
         t = self.theme
+        if self.markers and self.rng.random() < self.markers:   # drawn only then
+            return self.marker()
+        k = self.rng.random()
         if k < 0.15:
             return '<input type="checkbox"%s style="margin:0 6px 0 0">' % (" checked" if self.rng.random() < 0.5 else "")
         if k < 0.25:
@@ -181,6 +186,14 @@ class _Builder:
             r = "50%" if self.rng.random() < 0.5 else "3px"
             return '<span style="display:inline-block;width:14px;height:14px;border-radius:%s;background:%s;margin-right:8px"></span>' % (r, t[4])
         return ""
+
+    def marker(self):
+        """A marker glyph set in a font, as lists, menus and trees show them: not the label's text
+        (outside every line element, so the same in both copies of the page)."""
+        t = self.theme
+        return '<span style="color:%s;font-size:%dpx;margin-right:%dpx;flex:none">%s</span>' % (
+            self.rng.choice([t[2], t[3], t[4]]), int(self.base * self.rng.uniform(0.8, 1.3)),
+            int(self.rng.integers(4, 12)), MARKERS[int(self.rng.integers(len(MARKERS)))])
 
     def row(self, content, gap=8, align="center"):
         return '<div style="display:flex;align-items:%s;gap:%dpx;margin:3px 0">%s</div>' % (align, gap, content)
@@ -196,9 +209,11 @@ class _Builder:
         size = self.base
         n = int(self.rng.integers(2, 7))
         out = []
+        bullets = bool(self.markers) and self.rng.random() < self.markers   # drawn only then
         for _ in range(n):
-            s = self.text(self.chars(width, size) * self.rng.uniform(0.6, 0.98), "screen")
-            out.append(self.line(s, size, t[2], bg, family=self.body, extra_style="line-height:%.2f" % self.rng.uniform(1.25, 1.7)))
+            s = self.text(self.chars(width, size) * self.rng.uniform(0.6, 0.98) - (3 if bullets else 0), "screen")
+            ln = self.line(s, size, t[2], bg, family=self.body, extra_style="line-height:%.2f" % self.rng.uniform(1.25, 1.7))
+            out.append(self.row(self.marker() + ln, gap=0, align="baseline") if bullets else ln)
         return '<div style="margin:6px 0">%s</div>' % "".join(out)
 
     def block_form(self, width, bg):
@@ -375,10 +390,12 @@ def _chromium(args, html_path, w, h):
                           timeout=TIMEOUT, check=False)
 
 
-def render(rng, w, h, cjk=False, lead_tokens=0.0):
+def render(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0):
     """(RGB image h x w, [(quad, text, size, contrast, ok)], builder) of one drawn page, or None.
-    lead_tokens: share of the Latin lines opened by a short token (common.screen_text.lead_token)."""
-    b = _Builder(rng, w, h, cjk, lead_tokens)
+    lead_tokens: share of the Latin lines opened by a short token (common.screen_text.lead_token);
+    markers: share of the places before a label (check box, icon or nothing) given a marker glyph
+    instead ("\u2022", "\u2192", "\u2713"), which is not text."""
+    b = _Builder(rng, w, h, cjk, lead_tokens, markers)
     doc = b.html()
     hinting = str(rng.choice(["none", "slight", "medium", "full"]))
     with tempfile.TemporaryDirectory(prefix="ketrun-web-") as tmp:
@@ -415,11 +432,11 @@ def render(rng, w, h, cjk=False, lead_tokens=0.0):
     return img[:h, :w, ::-1].copy(), lines, b
 
 
-def page(rng, w, h, cjk=False, lead_tokens=0.0):
+def page(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0):
     """det.valpages.page's form: (RGB image, quads, tiny, info) with info.texts, .sizes,
     .contrasts, .cjk (and .kana on a CJK page); lines that leave their column or the window come
     back as tiny (ignored). cjk: a Chinese or Japanese page (rec_cjk.valpages's kind)."""
-    got = render(rng, w, h, cjk, lead_tokens)
+    got = render(rng, w, h, cjk, lead_tokens, markers)
     if got is None:
         return None
     img, lines, b = got
@@ -442,13 +459,15 @@ def main():
     ap.add_argument("--jobs", type=int, default=8)
     ap.add_argument("--lead-tokens", type=float, default=0.0,
                     help="share of the Latin lines opened by a short token and a space (\"- \", \"# \", \"$ \", \"-d, \")")
+    ap.add_argument("--markers", type=float, default=0.0,
+                    help="share of the places before a label given a list marker glyph (not text)")
     a = ap.parse_args()
     if a.seed in VALIDATION_SEEDS:
         raise SystemExit("seed %d draws validation pages" % a.seed)
     for d in ("images", "gt"):
         os.makedirs(os.path.join(a.out, d), exist_ok=True)
     n = 0
-    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, a.cjk, a.lead_tokens), a.jobs):
+    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, a.cjk, a.lead_tokens, a.markers), a.jobs):
         cv2.imwrite(os.path.join(a.out, "images", "%05d.png" % k), img[:, :, ::-1])
         lines = [{"box": q.tolist(), "text": t, "ignore": bool(s)} for q, t, s in zip(quads, info.texts, tiny)]
         with open(os.path.join(a.out, "gt", "%05d.json" % k), "w", encoding="utf-8") as f:
