@@ -17,7 +17,10 @@ that leaves its column or the window is marked ignore.
   a Chinese or Japanese page (three lines in four from common.text_cjk, in one CJK face).
 """
 import argparse
+import base64
+import glob
 import html
+import re
 import json
 import os
 import random
@@ -56,6 +59,9 @@ THEMES = (
 #: Glyphs that lists, menus and trees set before a label without being part of it.
 MARKERS = ("\u2022", "\u2022", "\u25e6", "\u25aa", "\u25b8", "\u25b6", "\u25ba", "\u2192", "\u2713", "\u2714",
            "\u2717", "\u2605", "\u2606", "\u25cf", "\u25cb", "\u25a0", "\u25a1", "\u25c6", "\u2023")
+#: Where the desktop's icon theme keeps its icons (Debian's adwaita-icon-theme, which chromium pulls in):
+#: pictograms of text size set beside labels, not text.
+ICON_THEME = "/usr/share/icons/Adwaita"
 SYNTAX = ("#c678dd", "#98c379", "#e5c07b", "#56b6c2", "#e06c75", "#d19a66", "#0000ff", "#a31515",
           "#008000", "#795e26", "#267f99", "#af00db")
 
@@ -77,6 +83,22 @@ def _mix(a, b, t):
 
 _FAMILIES = None
 _CJK_FACES = None
+_ICONS = None
+
+
+def icons():
+    """(symbolic SVG sources, full-colour PNG files) of the icon theme; empty where it is missing."""
+    global _ICONS
+    if _ICONS is None:
+        svgs = []
+        for path in sorted(glob.glob(os.path.join(ICON_THEME, "scalable", "*", "*-symbolic.svg"))):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                src = re.sub(r"<\?xml[^>]*\?>", "", f.read()).strip()
+            if src.startswith("<svg") and len(src) < 20000:
+                svgs.append(src)
+        pngs = sorted(p for p in glob.glob(os.path.join(ICON_THEME, "16x16", "*", "*.png")) if "symbolic" not in p)
+        _ICONS = (svgs, pngs)
+    return _ICONS
 
 
 def cjk_faces():
@@ -188,9 +210,27 @@ class _Builder:
         return ""
 
     def marker(self):
-        """A marker glyph set in a font, as lists, menus and trees show them: not the label's text
-        (outside every line element, so the same in both copies of the page)."""
+        """A marker glyph set in a font, as lists, menus and trees show them, or a pictogram of the
+        icon theme: not the label's text (outside every line element, so the same in both copies of
+        the page)."""
         t = self.theme
+        svgs, pngs = icons()
+        k = self.rng.random()
+        px = int(self.base * self.rng.uniform(1.0, 1.5))
+        gap = int(self.rng.integers(4, 12))
+        if k < 0.45 and svgs:   # a symbolic icon in the theme's text colour or its accent
+            src = svgs[int(self.rng.integers(len(svgs)))]
+            col = self.rng.choice([t[2], t[3], t[4]])
+            src = re.sub(r'fill="#[0-9a-fA-F]{3,6}"', 'fill="%s"' % col, src)
+            src = re.sub(r"fill:#[0-9a-fA-F]{3,6}", "fill:%s" % col, src)
+            src = re.sub(r'(<svg[^>]*?)\s(width|height)="[^"]*"', r"\1", src, count=2)
+            src = src.replace("<svg", '<svg width="%d" height="%d"' % (px, px), 1)
+            return '<span style="display:inline-flex;flex:none;margin-right:%dpx">%s</span>' % (gap, src)
+        if k < 0.65 and pngs:   # a full-colour one
+            with open(pngs[int(self.rng.integers(len(pngs)))], "rb") as f:
+                data = base64.b64encode(f.read()).decode("ascii")
+            return '<img src="data:image/png;base64,%s" style="width:%dpx;height:%dpx;flex:none;margin-right:%dpx">' % (
+                data, px, px, gap)
         return '<span style="color:%s;font-size:%dpx;margin-right:%dpx;flex:none">%s</span>' % (
             self.rng.choice([t[2], t[3], t[4]]), int(self.base * self.rng.uniform(0.8, 1.3)),
             int(self.rng.integers(4, 12)), MARKERS[int(self.rng.integers(len(MARKERS)))])

@@ -4,6 +4,7 @@
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-photo --photo [--pages 40]
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-doc --screen-text --seed 6161 --pages 60
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-web --browser --seed 6262 --pages 60
+  /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-icons --browser --icons --seed 4747 --pages 60
 
 Writes OUT/images/<id>.png, OUT/gt/<id>.json (lines: text, box clockwise from top-left tight around
 the ink, size_px, contrast, ignore) and OUT/manifest.json, so that the evaluation's scorer and
@@ -12,7 +13,9 @@ generator with a seed that training never uses; every second page is degraded, o
 page is photographed (det/synth.py photograph(): the same pages as without it, seen through a camera,
 so the two sets compare page by page). With --screen-text most text runs are running text, options,
 change logs and code (common.screen_text) instead of word runs; with --browser the pages are laid
-out and rendered by headless Chromium (det/browser_pages.py). Latin pages only;
+out and rendered by headless Chromium (det/browser_pages.py), with --icons also with pictograms and
+list markers before labels (not text) and lines opened by a short token ("- ", "# ", "$ "). Latin
+pages only;
 lines under 5 px, under 8 px fonts or with characters outside dictionary v1 are marked ignore.
 """
 import argparse
@@ -26,9 +29,12 @@ import numpy as np
 from common.charset import CHARSET
 from det import browser_pages, synth
 
-#: The seeds of our validation pages (det.valpages's, its --screen-text's and --browser's; rec_cjk.valpages's
+#: The seeds of our validation pages (det.valpages's, its --screen-text's, --browser's and --icons'; rec_cjk.valpages's
 #: and its --browser's): training never draws pages with them.
-VALIDATION_SEEDS = (5151, 6161, 6262, 6363)
+VALIDATION_SEEDS = (5151, 6161, 6262, 6363, 4747)
+
+#: Shares of lines opened by a short token and of labels given a marker or icon on --icons pages.
+ICON_PAGE_LEAD_TOKENS, ICON_PAGE_MARKERS = 0.3, 0.3
 
 SIZES = ((1280, 800), (1440, 900), (1024, 768), (800, 600), (1920, 1080), (1366, 768), (390, 844), (600, 400))
 
@@ -110,11 +116,18 @@ def main():
     ap.add_argument("--browser", action="store_true",
                     help="pages laid out and rendered by headless Chromium (det/browser_pages.py, prefix web; "
                          "give them a seed of their own)")
+    ap.add_argument("--icons", action="store_true",
+                    help="with --browser: icons and list markers before labels, lines opened by a short token")
     ap.add_argument("--jobs", type=int, default=8, help="pages drawn at once (--browser)")
     a = ap.parse_args()
     share = SCREEN_PAGE_SHARE if a.screen_text else 0.0
     prefix = "web" if a.browser else "pho" if a.photo else "doc" if a.screen_text else "val"
+    if a.icons and not a.browser:
+        ap.error("--icons needs --browser")
     page_fn = browser_pages.page if a.browser else lambda r, w, h: page(r, w, h, share)
+    if a.icons:
+        page_fn = lambda r, w, h: browser_pages.page(r, w, h, lead_tokens=ICON_PAGE_LEAD_TOKENS,  # noqa: E731
+                                                     markers=ICON_PAGE_MARKERS)
     n, n_lines = write_pages(a.out, a.pages, a.seed, SIZES, page_fn, CHARSET, prefix,
                              lambda p, kind: (kind, "en"), photo=a.photo, jobs=a.jobs if a.browser else 1)
     print("%d pages, %d scored lines -> %s" % (n, n_lines, a.out))
