@@ -8,16 +8,16 @@
 # `python3 -m <package>.<module>`; each trainer's log (training/logs/, det's also in its run
 # folder) starts with the commit, the library versions and the settings.
 #
-# det (detector v8): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
+# det (detector v9): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
 #   defaults with the targets of then, before box_margin) fine-tuned 2500 steps on the grown-box
 #   targets, then 1200 steps more from that run's best with the target regions moved in 1.2 px per
 #   side instead of 0.8 (the first stage's boxes left 3.2-3.8 px around the ink and lost short
 #   items). v3 was trained before any CJK font was installed here; with them installed the pages
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
 #   with CJK text, then with a fifth of the pages photographed; v6 with browser pages, v7 deeper,
-#   v8 with the top and start edges of its targets 3 % of the line's height further in (see
-#   train_det).
-# rec (recogniser v15): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+#   v8 with the top and start edges of its targets 3 % of the line's height further in, v9 with
+#   lines opened by a short token and with list markers and icons before labels (see train_det).
+# rec (recogniser v16): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
@@ -28,7 +28,8 @@
 #   harvests of document pages, v12 a twelfth and a thirteenth, the thirteenth with two more
 #   harvests, v13 the average of v12 and three cycles from it, v14 the average of two cycles
 #   from v13 that draw its near misses (rec.hard) twice as often and of a third from their
-#   average, v15 the average of v14 and a cycle with jittered engine-cut lines (see train_rec).
+#   average, v15 the average of v14 and a cycle with jittered engine-cut lines, v16 the average of
+#   v15 and two cycles on lines cut by detectors v8 and v9 (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
 # rec_cjk (CJK recogniser v12): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
@@ -102,8 +103,38 @@ train_det() {
       --lr 2e-4 --seed 20270113 --threads 8 --workers 4 --extra-shrink 1.0 --photo-share 0.2 \
       --browser-pages runs/webpages-det1,runs/webpages-det2 --browser-share 0.5 \
       --edge-out-rel=-0.03,0,0,-0.03 --edge-out=0,0.3,0,0 >> logs/det8.log 2>&1
-  $PY -m det.export --ckpt det/runs/r1/last.pt
   $PY -m det.validate --ckpt det/runs/r1/last.pt --synthetic 100
+  # v9: v8 taught that a short token opening a line ("- ", "-- ", "# ", "$ ", "-d, ", "[ ... ]") is
+  # part of it and that list markers and icons before a label are not: four stages of 1500 steps
+  # with new browser folders (lines opened by such tokens; markers and pictograms of the icon
+  # theme before labels, det.browser_pages --markers; mark1 was rendered before the icon theme
+  # was drawn, so a rerun of it holds icons too) and a share of the drawn text runs opened by a
+  # token (det.train --lead-tokens); the last stage's last step.
+  if fresh; then rm -rf det/runs/l2 det/runs/l3 det/runs/l4b det/runs/m1 runs/webpages-lead1 \
+      runs/webpages-lead2 runs/webpages-mark1 runs/webpages-icon1 runs/det-v9a runs/det-v9b; fi
+  W=runs/webpages-det1,runs/webpages-det2
+  DET9="--depths 2,5,5 --steps 1500 --extra-shrink 1.0 --photo-share 0.2 --edge-out-rel=-0.03,0,0,-0.03 --edge-out=0,0.3,0,0"
+  [ -d runs/webpages-lead1/gt ] || $PY -m det.browser_pages --out runs/webpages-lead1 --pages 1000 --seed 8181 --jobs 8 --lead-tokens 0.3
+  [ -d runs/webpages-lead2/gt ] || $PY -m det.browser_pages --out runs/webpages-lead2 --pages 1000 --seed 8282 --jobs 8 --lead-tokens 0.3
+  [ -d runs/webpages-mark1/gt ] || $PY -m det.browser_pages --out runs/webpages-mark1 --pages 1000 --seed 8585 --jobs 6 \
+      --lead-tokens 0.3 --markers 0.3
+  [ -d runs/webpages-icon1/gt ] || $PY -m det.browser_pages --out runs/webpages-icon1 --pages 1000 --seed 8686 --jobs 5 \
+      --lead-tokens 0.3 --markers 0.4
+  $PY -m det.train --run det/runs/l2 --init det/runs/r1/last.pt $DET9 --lr 2e-4 --seed 20270121 --threads 6 --workers 3 \
+      --browser-pages $W,runs/webpages-lead1 --browser-share 0.5 --lead-tokens 0.3 >> logs/det9.log 2>&1
+  $PY -m det.train --run det/runs/l3 --init det/runs/l2/last.pt $DET9 --lr 1.5e-4 --seed 20270122 --threads 6 --workers 3 \
+      --browser-pages $W,runs/webpages-lead1,runs/webpages-lead2 --browser-share 0.5 --lead-tokens 0.3 >> logs/det9.log 2>&1
+  $PY -m det.train --run det/runs/l4b --init det/runs/l3/last.pt $DET9 --lr 1.5e-4 --seed 20270125 --threads 4 --workers 3 \
+      --browser-pages $W,runs/webpages-lead1,runs/webpages-lead2,runs/webpages-mark1,runs/webpages-icon1 --browser-share 0.6 \
+      --lead-tokens 0.3 >> logs/det9.log 2>&1
+  $PY -m det.train --run det/runs/m1 --init det/runs/l4b/last.pt $DET9 --lr 1.5e-4 --seed 20270126 --threads 4 --workers 3 \
+      --browser-pages $W,runs/webpages-mark1,runs/webpages-icon1,runs/webpages-icon1 --browser-share 0.6 \
+      --lead-tokens 0.15 >> logs/det9.log 2>&1
+  # The recogniser's last harvests cut with the first and second stages' boxes.
+  $PY -m det.export --ckpt det/runs/l2/last.pt --out runs/det-v9a --test-data runs/det-v9a/reference.txt
+  $PY -m det.export --ckpt det/runs/l3/last.pt --out runs/det-v9b --test-data runs/det-v9b/reference.txt
+  $PY -m det.export --ckpt det/runs/m1/last.pt
+  $PY -m det.validate --ckpt det/runs/m1/last.pt --synthetic 100
 }
 
 # harvest OUT DET_MODEL_DIR [rec.harvest options]: the engine-cut lines of 400 pages (seed 7777
@@ -306,7 +337,34 @@ train_rec() {
       --lr 1.5e-4 --seed 42 --threads 7 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 \
       --screen-text 0.3 --harvest $H13,runs/hard-v14,runs/harvest-web1,runs/harvest-j1,runs/harvest-j1,runs/harvest-j1web,runs/harvest-j1web >> logs/rec24j.log 2>&1
   $PY -m common.average --out runs/rec15.pt runs/rec14.pt runs/rec24j/last.pt
-  $PY -m rec.export --ckpt runs/rec15.pt --fixtures
+  # v16: v15 averaged with two cycles on lines cut twice (jittered) by detector v8 and by the first
+  # stages of v9, the latter from pages whose lines open with a short token and, in the second
+  # cycle, pages with list markers and icons before their labels (rec.harvest --lead-tokens,
+  # --markers): a 1600-step cycle from v15, the average of v15 and its end, a 1200-step cycle
+  # from that average, the average of v15 and its end.
+  if fresh; then rm -rf runs/harvest-r1j runs/harvest-r1web runs/harvest-r1doc runs/harvest-r1photo \
+      runs/harvest-r1doc2 runs/harvest-l2doc runs/harvest-l2web runs/harvest-l3icons runs/rec29 runs/rec30 runs/det-v8; fi
+  need det/runs/r1/last.pt "the v16 harvests are cut with detector v8's and v9's stages' boxes: run det first"
+  [ -f runs/det-v8/inference.pdmodel ] || \
+      $PY -m det.export --ckpt det/runs/r1/last.pt --out runs/det-v8 --test-data runs/det-v8/reference.txt
+  harvest runs/harvest-r1j runs/det-v8 --seed 5656 --jitter
+  harvest runs/harvest-r1web runs/det-v8 --seed 5757 --browser --jitter --draw-jobs 3
+  harvest runs/harvest-r1photo runs/det-v8 --seed 5858 --pages 300 --photo --jitter
+  harvest runs/harvest-r1doc runs/det-v8 --seed 5959 --screen-text --jitter
+  harvest runs/harvest-r1doc2 runs/det-v8 --seed 7070 --screen-text --jitter
+  harvest runs/harvest-l2doc runs/det-v9a --seed 6565 --screen-text --lead-tokens 0.3 --jitter
+  harvest runs/harvest-l2web runs/det-v9a --seed 6666 --browser --lead-tokens 0.3 --jitter --draw-jobs 3
+  harvest runs/harvest-l3icons runs/det-v9b --seed 6767 --browser --lead-tokens 0.3 --markers 0.4 --jitter --draw-jobs 3
+  R1=runs/harvest-r1j,runs/harvest-r1web,runs/harvest-r1doc,runs/harvest-r1photo
+  $PY -m rec.train --init runs/rec15.pt --run-dir runs/rec29 --steps 1600 --keep 800 1200 1600 \
+      --lr 1.5e-4 --seed 47 --threads 7 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 --screen-text 0.3 \
+      --harvest $R1,runs/harvest-r1doc2,runs/harvest-l2doc,runs/harvest-l2doc,runs/harvest-l2web,runs/harvest-l2web >> logs/rec29.log 2>&1
+  $PY -m common.average --out runs/rec29avg.pt runs/rec15.pt runs/rec29/last.pt
+  $PY -m rec.train --init runs/rec29avg.pt --run-dir runs/rec30 --steps 1200 --keep 800 1200 \
+      --lr 1.2e-4 --seed 48 --threads 6 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 --screen-text 0.3 \
+      --harvest $R1,runs/harvest-l2doc,runs/harvest-l2web,runs/harvest-l3icons,runs/harvest-l3icons >> logs/rec30.log 2>&1
+  $PY -m common.average --out runs/rec16.pt runs/rec15.pt runs/rec30/last.pt
+  $PY -m rec.export --ckpt runs/rec16.pt --fixtures
 }
 
 train_cls() {
