@@ -111,7 +111,7 @@ train_det() {
   # was drawn, so a rerun of it holds icons too) and a share of the drawn text runs opened by a
   # token (det.train --lead-tokens); the last stage's last step.
   if fresh; then rm -rf det/runs/l2 det/runs/l3 det/runs/l4b det/runs/m1 runs/webpages-lead1 \
-      runs/webpages-lead2 runs/webpages-mark1 runs/webpages-icon1 runs/det-v9a runs/det-v9b; fi
+      runs/webpages-lead2 runs/webpages-mark1 runs/webpages-icon1; fi
   W=runs/webpages-det1,runs/webpages-det2
   DET9="--depths 2,5,5 --steps 1500 --extra-shrink 1.0 --photo-share 0.2 --edge-out-rel=-0.03,0,0,-0.03 --edge-out=0,0.3,0,0"
   [ -d runs/webpages-lead1/gt ] || $PY -m det.browser_pages --out runs/webpages-lead1 --pages 1000 --seed 8181 --jobs 8 --lead-tokens 0.3
@@ -130,9 +130,6 @@ train_det() {
   $PY -m det.train --run det/runs/m1 --init det/runs/l4b/last.pt $DET9 --lr 1.5e-4 --seed 20270126 --threads 4 --workers 3 \
       --browser-pages $W,runs/webpages-mark1,runs/webpages-icon1,runs/webpages-icon1 --browser-share 0.6 \
       --lead-tokens 0.15 >> logs/det9.log 2>&1
-  # The recogniser's last harvests cut with the first and second stages' boxes.
-  $PY -m det.export --ckpt det/runs/l2/last.pt --out runs/det-v9a --test-data runs/det-v9a/reference.txt
-  $PY -m det.export --ckpt det/runs/l3/last.pt --out runs/det-v9b --test-data runs/det-v9b/reference.txt
   $PY -m det.export --ckpt det/runs/m1/last.pt
   $PY -m det.validate --ckpt det/runs/m1/last.pt --synthetic 100
 }
@@ -144,6 +141,12 @@ harvest() {
   shift 2
   [ -f "$out/labels.tsv" ] || $PY -m rec.harvest --out "$out" --pages 400 --jobs 3 "$@" -- \
       --det_model_dir="$det" --rec_model_dir=../models/rec --cls_model_dir=../models/cls
+}
+
+# det_boxes OUT CKPT: the detector stage CKPT exported to OUT for a harvest to cut with, once.
+det_boxes() {
+  need "$2" "the lines are cut with the boxes of $2: run det first"
+  [ -f "$1/inference.pdmodel" ] || $PY -m det.export --ckpt "$2" --out "$1" --test-data "$1/reference.txt"
 }
 
 # near_misses OUT CKPT HARVESTS [--cjk]: the harvested lines CKPT reads almost right (rec.hard).
@@ -343,10 +346,11 @@ train_rec() {
   # --markers): a 1600-step cycle from v15, the average of v15 and its end, a 1200-step cycle
   # from that average, the average of v15 and its end.
   if fresh; then rm -rf runs/harvest-r1j runs/harvest-r1web runs/harvest-r1doc runs/harvest-r1photo \
-      runs/harvest-r1doc2 runs/harvest-l2doc runs/harvest-l2web runs/harvest-l3icons runs/rec29 runs/rec30 runs/det-v8; fi
-  need det/runs/r1/last.pt "the v16 harvests are cut with detector v8's and v9's stages' boxes: run det first"
-  [ -f runs/det-v8/inference.pdmodel ] || \
-      $PY -m det.export --ckpt det/runs/r1/last.pt --out runs/det-v8 --test-data runs/det-v8/reference.txt
+      runs/harvest-r1doc2 runs/harvest-l2doc runs/harvest-l2web runs/harvest-l3icons runs/rec29 runs/rec30 \
+      runs/det-v8 runs/det-v9a runs/det-v9b; fi
+  det_boxes runs/det-v8 det/runs/r1/last.pt
+  det_boxes runs/det-v9a det/runs/l2/last.pt    # detector v9's first and second stages
+  det_boxes runs/det-v9b det/runs/l3/last.pt
   harvest runs/harvest-r1j runs/det-v8 --seed 5656 --jitter
   harvest runs/harvest-r1web runs/det-v8 --seed 5757 --browser --jitter --draw-jobs 3
   harvest runs/harvest-r1photo runs/det-v8 --seed 5858 --pages 300 --photo --jitter
@@ -485,9 +489,7 @@ train_rec_cjk() {
   # v12: v11 averaged with a 1200-step cycle whose engine-cut share comes only from lines cut twice
   # (the second time through a jittered box) by detector v8, from CJK pages and CJK browser pages.
   if fresh; then rm -rf runs/harvest-cjk-r1j runs/harvest-cjk-r1web runs/cjkr1; fi
-  need det/runs/r1/last.pt "the lines are cut with detector v8's boxes: run det first"
-  [ -f runs/det-v8/inference.pdmodel ] || \
-      $PY -m det.export --ckpt det/runs/r1/last.pt --out runs/det-v8 --test-data runs/det-v8/reference.txt
+  det_boxes runs/det-v8 det/runs/r1/last.pt
   harvest runs/harvest-cjk-r1j runs/det-v8 --seed 6060 --cjk --jitter
   harvest runs/harvest-cjk-r1web runs/det-v8 --seed 7171 --cjk --browser --jitter --draw-jobs 3
   $PY -m rec_cjk.train --run-dir runs/cjkr1 --init runs/cjkh6/last.pt --steps 1200 --lr 1e-4 \
