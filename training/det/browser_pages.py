@@ -62,6 +62,13 @@ MARKERS = ("\u2022", "\u2022", "\u25e6", "\u25aa", "\u25b8", "\u25b6", "\u25ba",
 #: Where the desktop's icon theme keeps its icons (Debian's adwaita-icon-theme, which chromium pulls in):
 #: pictograms of text size set beside labels, not text.
 ICON_THEME = "/usr/share/icons/Adwaita"
+#: Lines of code that hold a mark alone.
+LONE_MARKS = ('"""', '"""', "'''", "}", "{", "};", ");", "*/", "/*", "]", "...", "fi", "end", "#", "--", "//")
+#: Menu bar items.
+MENU_WORDS = ("File", "Edit", "View", "Go", "Tools", "Help", "Window", "Run", "Debug", "Terminal", "Tasks",
+              "Search", "Format", "Image", "Layers", "Project", "Build", "Insert", "Table", "Bookmarks")
+#: Terms of a definition list drawn alone: single letters, digits and marks.
+TERM_CHARS = "abcdefghijklmnopqrstuvwxyzABCDEFMNSTUVXYZ0123456789%@*+?"
 SYNTAX = ("#c678dd", "#98c379", "#e5c07b", "#56b6c2", "#e06c75", "#d19a66", "#0000ff", "#a31515",
           "#008000", "#795e26", "#267f99", "#af00db")
 
@@ -126,9 +133,9 @@ def families():
 class _Builder:
     """Collects the page's HTML and, per text line, its size and colours."""
 
-    def __init__(self, rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0):
+    def __init__(self, rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0):
         self.rng, self.w, self.h = rng, w, h
-        self.lead_tokens, self.markers = lead_tokens, markers
+        self.lead_tokens, self.markers, self.items = lead_tokens, markers, items
         self.py = random.Random(int(rng.integers(1 << 31)))
         prop, mono = families()
         self.theme = THEMES[int(rng.integers(len(THEMES)))]
@@ -193,6 +200,25 @@ class _Builder:
     def chars(self, width, size, mono=False):
         return width / (size * (0.6 if mono else 0.52))
 
+    def item(self):
+        """Whether a place that may hold one of the further screen items (badges, list bullets,
+        menu bars, icons in table cells, numeric columns, terms, lone code marks) holds one; the
+        generator is consulted only when items were asked for, so that pages drawn without them
+        stay as they were."""
+        return bool(self.items) and self.rng.random() < self.items
+
+    def badge(self, s, size, bg):
+        """A label on a pill or tag of its own colour (a state, an architecture, a count): the
+        pill is not text, the label's ink is."""
+        t = self.theme
+        fill = _mix(t[4], bg, self.rng.uniform(0.0, 0.85))
+        fg = "#ffffff" if contrast("#ffffff", fill) > contrast(t[2], fill) else t[2]
+        if self.rng.random() < 0.3:
+            fg = t[4] if contrast(t[4], fill) > 2.5 else fg
+        return '<div style="display:inline-flex;flex:none;background:%s;border-radius:%dpx;padding:%dpx %dpx">%s</div>' % (
+            fill, int(self.rng.choice([3, 4, 8, 10, 12])), int(self.rng.integers(1, 4)), int(self.rng.integers(4, 11)),
+            self.line(s, size, fg, fill, weight=int(self.rng.choice([400, 500, 600]))))
+
     # -- blocks
     def widget(self, bg):
         """A check box, radio button, icon, list marker or nothing before a label."""
@@ -218,6 +244,8 @@ class _Builder:
         k = self.rng.random()
         px = int(self.base * self.rng.uniform(1.0, 1.5))
         gap = int(self.rng.integers(4, 12))
+        if self.items:   # table rows and lists also leave a wider gap after the icon
+            gap = int(self.rng.integers(4, 20))
         if k < 0.45 and svgs:   # a symbolic icon in the theme's text colour or its accent
             src = svgs[int(self.rng.integers(len(svgs)))]
             col = self.rng.choice([t[2], t[3], t[4]])
@@ -241,8 +269,11 @@ class _Builder:
     def block_heading(self, width):
         size = int(self.rng.choice([18, 20, 22, 24, 28, 32, 40])) if self.w >= 700 else int(self.rng.choice([20, 24]))
         s = self.text(min(40, self.chars(width, size)), "label")
-        return self.line(s, size, self.theme[2], self.theme[0], weight=int(self.rng.choice([500, 600, 700])),
+        head = self.line(s, size, self.theme[2], self.theme[0], weight=int(self.rng.choice([500, 600, 700])),
                          extra_style="margin:10px 0 6px")
+        if self.item():   # a state or count beside the title
+            return self.row(head + self.badge(self.text(10, "label"), self.base, self.theme[0]), gap=int(self.rng.integers(8, 40)))
+        return head
 
     def block_paragraph(self, width, bg):
         t = self.theme
@@ -295,14 +326,24 @@ class _Builder:
         cols = int(self.rng.integers(2, 5))
         cw = width / cols
         rows = []
+        icon_col, num_col, badge_col = self.item(), self.item(), (int(self.rng.integers(cols)) if self.item() else -1)
         for r in range(int(self.rng.integers(3, 9))):
             cells = []
             for c in range(cols):
                 kind = "label" if r == 0 else self.rng.choice(["label", "run"])
                 s = self.text(min(24, self.chars(cw - 16, size) * 0.9), kind)
                 cbg = t[1] if r == 0 else bg
-                cells.append('<td style="border-bottom:1px solid %s;padding:4px 8px;background:%s;width:%dpx;max-width:%dpx;overflow:hidden">%s</td>'
-                             % (t[5], cbg, int(cw), int(cw), self.line(s, size, t[2] if r else t[3], cbg, weight=600 if r == 0 else 400)))
+                cell = self.line(s, size, t[2] if r else t[3], cbg, weight=600 if r == 0 else 400)
+                align = "left"
+                if r and c == cols - 1 and num_col:   # counts and sizes, right-aligned
+                    n = int(self.rng.integers(0, 10 ** int(self.rng.integers(1, 5))))
+                    cell, align = self.line(str(n), size, t[2], cbg), "right"
+                elif r and c == badge_col:
+                    cell = self.badge(self.text(12, "label"), max(10, size - 1), cbg)
+                elif r and c == 0 and icon_col:
+                    cell = '<div style="display:flex;align-items:center">%s%s</div>' % (self.marker(), cell)
+                cells.append('<td style="border-bottom:1px solid %s;padding:4px 8px;background:%s;width:%dpx;max-width:%dpx;overflow:hidden;text-align:%s">%s</td>'
+                             % (t[5], cbg, int(cw), int(cw), align, cell))
             rows.append("<tr>%s</tr>" % "".join(cells))
         return '<table style="border-collapse:collapse;margin:8px 0;table-layout:fixed">%s</table>' % "".join(rows)
 
@@ -315,7 +356,9 @@ class _Builder:
         n0 = int(self.rng.integers(1, 400))
         for j in range(int(self.rng.integers(3, 10))):
             s = self.text(self.chars(width - 60, size, mono=True) * self.rng.uniform(0.4, 0.95), "screen")
-            if self.rng.random() < 0.1:
+            if self.items and self.rng.random() < 0.3 * self.items:   # a docstring's quotes, a closing brace
+                s = LONE_MARKS[int(self.rng.integers(len(LONE_MARKS)))]
+            elif self.rng.random() < 0.1:
                 s = self.rng.choice(["$ ", "> ", "# ", "% "]) + s
             spans = None
             words = s.split(" ")
@@ -338,20 +381,55 @@ class _Builder:
         out = []
         for _ in range(int(self.rng.integers(2, 7))):
             title = self.text(min(60, self.chars(width - 30, size)), self.rng.choice(["label", "run", "screen"]))
-            item = self.row(self.widget(bg) + self.line(title, size, t[2], bg, weight=int(self.rng.choice([400, 600]))))
+            tag = self.badge(self.text(10, "label"), max(10, size - 2), bg) if self.item() else ""
+            item = self.row(self.widget(bg) + self.line(title, size, t[2], bg, weight=int(self.rng.choice([400, 600]))) + tag)
             if self.rng.random() < 0.5:
                 meta = self.text(min(50, self.chars(width - 30, size - 2)), "run")
                 item += self.line(meta, max(10, size - 2), t[3], bg, extra_style="margin:0 0 4px 0")
             out.append('<div style="padding:4px 0;border-bottom:1px solid %s">%s</div>' % (t[5], item))
         return "".join(out)
 
+    def block_bullets(self, width, bg):
+        """A list with the browser's own markers (disc, circle, square), drawn beside each item
+        and not part of its text."""
+        t = self.theme
+        size = self.base
+        style = self.rng.choice(["disc", "disc", "circle", "square"])
+        out = []
+        for _ in range(int(self.rng.integers(2, 7))):
+            s = self.text(self.chars(width - 40, size) * self.rng.uniform(0.3, 0.95), self.rng.choice(["label", "run", "screen"]))
+            out.append('<li style="margin:2px 0;color:%s">%s</li>' % (
+                self.rng.choice([t[2], t[3]]), self.line(s, size, t[2], bg, family=self.body)))
+        return '<ul style="list-style:%s;padding-left:%dpx;margin:6px 0">%s</ul>' % (style, int(self.rng.integers(16, 34)), "".join(out))
+
+    def block_terms(self, width, bg):
+        """Terms and their descriptions in two columns, as manuals and option lists set them: a
+        term may be a single letter, an option or a short word."""
+        t = self.theme
+        size = self.base
+        mono = self.rng.random() < 0.6
+        tw = int(self.rng.integers(3, 9)) * size
+        out = []
+        for _ in range(int(self.rng.integers(2, 8))):
+            k = self.rng.random()
+            term = (TERM_CHARS[int(self.rng.integers(len(TERM_CHARS)))] if k < 0.4
+                    else "-" + TERM_CHARS[int(self.rng.integers(26))] if k < 0.6 else self.text(min(10, tw // size), "label"))
+            desc = self.text(self.chars(width - tw - 20, size, mono) * self.rng.uniform(0.4, 0.95), "screen")
+            out.append('<div style="display:flex;margin:2px 0"><div style="width:%dpx;flex:none;text-align:%s">%s</div>%s</div>' % (
+                tw, self.rng.choice(["left", "right", "center"]), self.line(term, size, t[2], bg, family=self.mono if mono else None),
+                self.line(desc, size, t[2], bg, family=self.mono if mono else self.body)))
+        return '<div style="margin:6px 0">%s</div>' % "".join(out)
+
     def column(self, width, bg, n_blocks):
         kinds = [self.block_paragraph, self.block_form, self.block_table, self.block_code, self.block_list, self.block_buttons]
+        shares = [0.22, 0.2, 0.14, 0.16, 0.18, 0.1]
+        if self.items:
+            kinds, shares = kinds + [self.block_bullets, self.block_terms], [0.18, 0.16, 0.14, 0.14, 0.14, 0.08, 0.08, 0.08]
         out = []
         if self.rng.random() < 0.7:
             out.append(self.block_heading(width))
         for _ in range(n_blocks):
-            f = kinds[int(self.rng.choice(len(kinds), p=[0.22, 0.2, 0.14, 0.16, 0.18, 0.1]))]
+            f = kinds[int(self.rng.choice(len(kinds), p=shares))]
             out.append(f(width) if f == self.block_code else f(width, bg))
         return "".join(out)
 
@@ -372,12 +450,17 @@ class _Builder:
         rng = self.rng
         w = self.w
         bar = ""
+        if self.item():   # a menu bar: short items a small gap apart
+            menu = "".join(self.line(self.text(12, "label") if rng.random() < 0.5 else MENU_WORDS[int(rng.integers(len(MENU_WORDS)))],
+                                     self.base, t[2], t[1]) for _ in range(int(rng.integers(3, 9 if w >= 700 else 5))))
+            bar = '<div style="display:flex;align-items:center;gap:%dpx;background:%s;padding:6px 14px">%s</div>' % (
+                int(rng.integers(10, 26)), t[1], menu)
         if rng.random() < 0.8:
             tabs = "".join('<div style="padding:6px 12px;%s">%s</div>' % (
                 "border-bottom:2px solid %s" % t[4] if k == 0 else "",
                 self.line(self.text(16, "label"), self.base, t[2] if k == 0 else t[3], t[1]))
                 for k in range(int(rng.integers(1, 6 if w >= 700 else 3))))
-            bar = '<div style="display:flex;align-items:center;gap:4px;background:%s;border-bottom:1px solid %s;padding:0 10px">%s</div>' % (
+            bar += '<div style="display:flex;align-items:center;gap:4px;background:%s;border-bottom:1px solid %s;padding:0 10px">%s</div>' % (
                 t[1], t[5], tabs)
         side = ""
         main_w = w - 40
@@ -430,12 +513,14 @@ def _chromium(args, html_path, w, h):
                           timeout=TIMEOUT, check=False)
 
 
-def render(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0):
+def render(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0):
     """(RGB image h x w, [(quad, text, size, contrast, ok)], builder) of one drawn page, or None.
     lead_tokens: share of the Latin lines opened by a short token (common.screen_text.lead_token);
     markers: share of the places before a label (check box, icon or nothing) given a marker glyph
-    instead ("\u2022", "\u2192", "\u2713"), which is not text."""
-    b = _Builder(rng, w, h, cjk, lead_tokens, markers)
+    instead ("\u2022", "\u2192", "\u2713"), which is not text; items: share of the places given one
+    of the further screen items (_Builder.item: badges, the browser's list bullets, menu bars,
+    icons in table cells, numeric columns, terms, lone code marks)."""
+    b = _Builder(rng, w, h, cjk, lead_tokens, markers, items)
     doc = b.html()
     hinting = str(rng.choice(["none", "slight", "medium", "full"]))
     with tempfile.TemporaryDirectory(prefix="ketrun-web-") as tmp:
@@ -472,11 +557,11 @@ def render(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0):
     return img[:h, :w, ::-1].copy(), lines, b
 
 
-def page(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0):
+def page(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0):
     """det.valpages.page's form: (RGB image, quads, tiny, info) with info.texts, .sizes,
     .contrasts, .cjk (and .kana on a CJK page); lines that leave their column or the window come
     back as tiny (ignored). cjk: a Chinese or Japanese page (rec_cjk.valpages's kind)."""
-    got = render(rng, w, h, cjk, lead_tokens, markers)
+    got = render(rng, w, h, cjk, lead_tokens, markers, items)
     if got is None:
         return None
     img, lines, b = got
@@ -501,13 +586,16 @@ def main():
                     help="share of the Latin lines opened by a short token and a space (\"- \", \"# \", \"$ \", \"-d, \")")
     ap.add_argument("--markers", type=float, default=0.0,
                     help="share of the places before a label given a list marker glyph (not text)")
+    ap.add_argument("--items", type=float, default=0.0,
+                    help="share of the places given a further screen item: badges, list bullets, menu bars, "
+                         "icons in table cells, numeric columns, terms, lone code marks")
     a = ap.parse_args()
     if a.seed in VALIDATION_SEEDS:
         raise SystemExit("seed %d draws validation pages" % a.seed)
     for d in ("images", "gt"):
         os.makedirs(os.path.join(a.out, d), exist_ok=True)
     n = 0
-    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, a.cjk, a.lead_tokens, a.markers), a.jobs):
+    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, a.cjk, a.lead_tokens, a.markers, a.items), a.jobs):
         cv2.imwrite(os.path.join(a.out, "images", "%05d.png" % k), img[:, :, ::-1])
         lines = [{"box": q.tolist(), "text": t, "ignore": bool(s)} for q, t, s in zip(quads, info.texts, tiny)]
         with open(os.path.join(a.out, "gt", "%05d.json" % k), "w", encoding="utf-8") as f:
