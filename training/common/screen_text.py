@@ -207,6 +207,26 @@ def lead_token(rng, body):
     return rng.choice(("[ %s ]", "( %s )", "[%s]", "(%s)", "< %s >", "{ %s }")) % body
 
 
+#: Items of one or two glyphs that stand alone on screens: a table's count, a term's letter, a
+#: spin box's value, a bullet's number.
+LONE_GLYPHS = string.digits + string.ascii_letters + "%#*+-?!@&=~<>/"
+
+
+def lone_item(rng):
+    """A lone item of one to three glyphs, as table cells, terms, spin boxes and key columns
+    show them: a digit, a letter, a mark, a short number, "#1", "a)", "OK"."""
+    r = rng.random()
+    if r < 0.3:
+        return rng.choice(string.digits)
+    if r < 0.55:
+        return rng.choice(LONE_GLYPHS)
+    if r < 0.75:
+        return str(rng.randrange(10, 1000))
+    if r < 0.9:
+        return rng.choice(("#%s", "%s)", "%s.", "(%s)", "-%s", "%s:", "x%s", "[%s]")) % rng.choice(string.ascii_letters + string.digits)
+    return rng.choice(("OK", "No", "Go", "On", "Off", "ID", "px", "%", "x", "v2", "A1", "1/2"))
+
+
 def screen_line(rng, max_len=80):
     """One line of document, manual, change-log or code text (1..max_len characters)."""
     return base.draw_line(rng, _SOURCES, max_len)

@@ -118,6 +118,7 @@ class Page:
         self.screen_share = 0.0   # set by render_page
         self.thin_ends = 0.0      # set by render_page
         self.lead_tokens = 0.0    # set by render_page
+        self.lone_items = 0.0     # set by render_page
 
     # ---------------------------------------------------------------- text
     def pick_font(self, mono=False, cjk=None):
@@ -137,6 +138,8 @@ class Page:
             text = self.thin_ended(text)
         if self.lead_tokens and not info["cjk"] and self.rng.random() < self.lead_tokens:  # drawn only then
             text = screen_text.lead_token(random.Random(int(self.rng.integers(2 ** 62))), " ".join(text.split()))
+        if self.lone_items and not info["cjk"] and self.rng.random() < self.lone_items:  # drawn only then
+            text = screen_text.lone_item(random.Random(int(self.rng.integers(2 ** 62))))
         if not info["cjk"]:
             text = "".join(c for c in text if c in covered or c == " ")
         else:
@@ -644,18 +647,20 @@ def make_theme(rng):
     return {"bg": bg}
 
 
-def render_page(rng, w, h, page_out=None, screen_share=0.0, thin_ends=0.0, lead_tokens=0.0):
+def render_page(rng, w, h, page_out=None, screen_share=0.0, thin_ends=0.0, lead_tokens=0.0, lone_items=0.0):
     """(image, quads, tiny); page_out, a list, receives the Page (its texts and contrasts).
     screen_share: share of the Latin text runs drawn from common.screen_text (running text,
     options, change logs, code) instead of page_text's word runs. thin_ends: share of the Latin
     text runs given a thin last glyph (half of it a thin first one; Page.thin_ended). lead_tokens:
     share of the Latin text runs opened by a short token and a space (common.screen_text.lead_token),
-    which are part of the line."""
+    which are part of the line. lone_items: share of the Latin text runs replaced by a lone item of
+    one to three glyphs (common.screen_text.lone_item: "7", "B", "42", "#1")."""
     theme = make_theme(rng)
     page = Page(rng, w, h, theme)
     page.screen_share = screen_share
     page.thin_ends = thin_ends
     page.lead_tokens = lead_tokens
+    page.lone_items = lone_items
     if page_out is not None:
         page_out.append(page)
     if rng.random() < 0.1:  # gradient or picture page background

@@ -28,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PHOTO_SHARE = 0.0  # share of training pages photographed instead of degraded (--photo-share)
 SCREEN_SHARE = 0.0  # share of text runs from common.screen_text (--screen-text)
 LEAD_TOKENS = 0.0   # share of text runs opened by a short token (--lead-tokens)
+LONE_ITEMS = 0.0    # share of text runs replaced by a lone item of one to three glyphs (--lone-items)
 THIN_ENDS = 0.0  # share of text runs ending in a thin glyph (--thin-ends)
 
 
@@ -66,7 +67,7 @@ def make_sample(rng, crop):
         ph, pw = img.shape[:2]
     else:
         img, quads, tiny = synth.render_page(rng, pw, ph, screen_share=SCREEN_SHARE, thin_ends=THIN_ENDS,
-                                               lead_tokens=LEAD_TOKENS)
+                                               lead_tokens=LEAD_TOKENS, lone_items=LONE_ITEMS)
     if rng.random() < 0.15:  # render large, show small: other anti-aliasing, smaller text
         f = rng.uniform(0.55, 0.9)
         nw, nh = max(crop, int(pw * f)), max(crop, int(ph * f))
@@ -234,6 +235,9 @@ def main():
     ap.add_argument("--lead-tokens", type=float, default=0.0,
                     help="share of drawn text runs opened by a short token and a space (\"- \", \"# \", "
                          "\"$ \", \"-d, \"; common.screen_text.lead_token)")
+    ap.add_argument("--lone-items", type=float, default=0.0,
+                    help="share of drawn text runs replaced by a lone item of one to three glyphs (\"7\", \"B\", "
+                         "\"42\", \"#1\"; common.screen_text.lone_item)")
     ap.add_argument("--browser-pages", help="folder of pages from det.browser_pages (rendered by Chromium), "
                     "or several, comma-separated")
     ap.add_argument("--browser-share", type=float, default=0.0,
@@ -252,12 +256,13 @@ def main():
     if len(args.edge_out_rel) != 4:
         ap.error("--edge-out-rel takes four numbers")
     targets.EDGE_OUT_REL = args.edge_out_rel
-    global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS, LEAD_TOKENS, BROWSER_PAGES, BROWSER_SHARE
+    global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS, LEAD_TOKENS, LONE_ITEMS, BROWSER_PAGES, BROWSER_SHARE
     BROWSER_PAGES, BROWSER_SHARE = args.browser_pages, args.browser_share
     PHOTO_SHARE = args.photo_share
     SCREEN_SHARE = args.screen_text
     THIN_ENDS = args.thin_ends
     LEAD_TOKENS = args.lead_tokens
+    LONE_ITEMS = args.lone_items
 
     torch.set_num_threads(args.threads)
     cv2.setNumThreads(1)
