@@ -20,6 +20,7 @@ END_WEIGHT = 1.0    # loss weight of the bands at both ends of each line, see en
 END_EXTEND = 0.0    # px by which each target region reaches further at both ends, see make_targets
 EDGE_OUT = (0.0, 0.0, 0.0, 0.0)  # px by which its top, end, bottom and start edge lie further out
 EDGE_OUT_REL = (0.0, 0.0, 0.0, 0.0)  # the same, in parts of the line's ink height
+MIN_KERNEL_LENGTH = 0.0  # px that a region keeps along its line at least (0: no floor), see make_targets
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -106,6 +107,13 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0):
         # before a line grows with its size.
         out = np.asarray(EDGE_OUT, np.float64) + np.asarray(EDGE_OUT_REL, np.float64) * b \
             + (0.0, END_EXTEND, 0.0, END_EXTEND)
+        # MIN_KERNEL_LENGTH: a lone narrow glyph ("1", "l", ":") leaves a region a pixel or two
+        # long, too thin for the map to draw, so such items went unfound; their ends are moved in
+        # less (and the grown box is a little wider than the ink plus its margin).
+        length = a - 2 * s + out[1] + out[3]
+        if length < MIN_KERNEL_LENGTH:
+            out[1] += (MIN_KERNEL_LENGTH - length) / 2
+            out[3] += (MIN_KERNEL_LENGTH - length) / 2
         sq = shrink_quad(q, s - out)
         pts = np.round((sq - 0.5) * 16).astype(np.int32)
         cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)

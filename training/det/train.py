@@ -221,6 +221,9 @@ def main():
     ap.add_argument("--edge-out", type=lambda v: tuple(float(x) for x in v.split(",")),
                     default=targets.EDGE_OUT, metavar="TOP,END,BOTTOM,START",
                     help="px by which each edge of the target regions lies further out (negative: in)")
+    ap.add_argument("--min-kernel-length", type=float, default=targets.MIN_KERNEL_LENGTH,
+                    help="px that each target region keeps along its line at least (a lone narrow glyph's "
+                         "region is otherwise a pixel or two long)")
     ap.add_argument("--edge-out-rel", type=lambda v: tuple(float(x) for x in v.split(",")),
                     default=targets.EDGE_OUT_REL, metavar="TOP,END,BOTTOM,START",
                     help="as --edge-out, in parts of each line's ink height (added to it)")
@@ -256,6 +259,7 @@ def main():
     if len(args.edge_out_rel) != 4:
         ap.error("--edge-out-rel takes four numbers")
     targets.EDGE_OUT_REL = args.edge_out_rel
+    targets.MIN_KERNEL_LENGTH = args.min_kernel_length
     global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS, LEAD_TOKENS, LONE_ITEMS, BROWSER_PAGES, BROWSER_SHARE
     BROWSER_PAGES, BROWSER_SHARE = args.browser_pages, args.browser_share
     PHOTO_SHARE = args.photo_share
