@@ -8,7 +8,7 @@
 # `python3 -m <package>.<module>`; each trainer's log (training/logs/, det's also in its run
 # folder) starts with the commit, the library versions and the settings.
 #
-# det (detector v9): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
+# det (detector v10): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
 #   defaults with the targets of then, before box_margin) fine-tuned 2500 steps on the grown-box
 #   targets, then 1200 steps more from that run's best with the target regions moved in 1.2 px per
 #   side instead of 0.8 (the first stage's boxes left 3.2-3.8 px around the ink and lost short
@@ -16,7 +16,8 @@
 #   carry CJK text too, so a rerun draws other pages. v4 and v5 are further fine-tunes: on pages
 #   with CJK text, then with a fifth of the pages photographed; v6 with browser pages, v7 deeper,
 #   v8 with the top and start edges of its targets 3 % of the line's height further in, v9 with
-#   lines opened by a short token and with list markers and icons before labels (see train_det).
+#   lines opened by a short token and with list markers and icons before labels, v10 with badges,
+#   list bullets, menu bars, icons in table cells, numeric columns, terms and lone items (see train_det).
 # rec (recogniser v16): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
@@ -130,8 +131,27 @@ train_det() {
   $PY -m det.train --run det/runs/m1 --init det/runs/l4b/last.pt $DET9 --lr 1.5e-4 --seed 20270126 --threads 4 --workers 3 \
       --browser-pages $W,runs/webpages-mark1,runs/webpages-icon1,runs/webpages-icon1 --browser-share 0.6 \
       --lead-tokens 0.15 >> logs/det9.log 2>&1
-  $PY -m det.export --ckpt det/runs/m1/last.pt
-  $PY -m det.validate --ckpt det/runs/m1/last.pt --synthetic 100
+  # v10: v9 taught the further items of real screens (det.browser_pages --items: a label's badge
+  # or tag, the browser's own list bullets, menu bars of close items, icons before table cells,
+  # numeric columns, terms and their descriptions, lone code marks): two folders of them, three
+  # stages, the last with a share of the drawn text runs replaced by lone items of one to three
+  # glyphs and a floor on a region's length along its line; the third stage's last step.
+  if fresh; then rm -rf det/runs/n1 det/runs/n5 det/runs/n9 runs/webpages-item1 runs/webpages-item2; fi
+  [ -d runs/webpages-item1/gt ] || $PY -m det.browser_pages --out runs/webpages-item1 --pages 1000 --seed 8989 --jobs 10 \
+      --lead-tokens 0.3 --markers 0.3 --items 0.5
+  [ -d runs/webpages-item2/gt ] || $PY -m det.browser_pages --out runs/webpages-item2 --pages 1000 --seed 9393 --jobs 8 \
+      --lead-tokens 0.3 --markers 0.3 --items 0.5
+  I2=runs/webpages-item1,runs/webpages-item2
+  $PY -m det.train --run det/runs/n1 --init det/runs/m1/last.pt $DET9 --lr 1.5e-4 --seed 20270131 --threads 5 --workers 3 \
+      --browser-pages $W,runs/webpages-mark1,runs/webpages-icon1,runs/webpages-item1,runs/webpages-item1 --browser-share 0.6 \
+      --lead-tokens 0.15 >> logs/det10.log 2>&1
+  $PY -m det.train --run det/runs/n5 --init det/runs/n1/last.pt $DET9 --steps 3000 --lr 1.5e-4 --seed 20270135 --threads 6 \
+      --workers 3 --browser-pages $W,runs/webpages-icon1,$I2,$I2 --browser-share 0.7 --lead-tokens 0.15 >> logs/det10.log 2>&1
+  $PY -m det.train --run det/runs/n9 --init det/runs/n5/last.pt $DET9 --steps 2000 --lr 1.5e-4 --seed 20270139 --threads 5 \
+      --workers 3 --browser-pages $W,runs/webpages-icon1,$I2,$I2 --browser-share 0.7 --lead-tokens 0.15 \
+      --lone-items 0.1 --min-kernel-length 3.5 >> logs/det10.log 2>&1
+  $PY -m det.export --ckpt det/runs/n9/last.pt
+  $PY -m det.validate --ckpt det/runs/n9/last.pt --synthetic 100
 }
 
 # harvest OUT DET_MODEL_DIR [rec.harvest options]: the engine-cut lines of 400 pages (seed 7777
