@@ -18,7 +18,7 @@
 #   v8 with the top and start edges of its targets 3 % of the line's height further in, v9 with
 #   lines opened by a short token and with list markers and icons before labels, v10 with badges,
 #   list bullets, menu bars, icons in table cells, numeric columns, terms and lone items (see train_det).
-# rec (recogniser v16): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v17): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
@@ -30,7 +30,8 @@
 #   harvests, v13 the average of v12 and three cycles from it, v14 the average of two cycles
 #   from v13 that draw its near misses (rec.hard) twice as often and of a third from their
 #   average, v15 the average of v14 and a cycle with jittered engine-cut lines, v16 the average of
-#   v15 and two cycles on lines cut by detectors v8 and v9 (see train_rec).
+#   v15 and two cycles on lines cut by detectors v8 and v9, v17 the average of v16 and a cycle with
+#   lines cut by detectors v9 and v10 from pages with badges, bullets and menu bars (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
 # rec_cjk (CJK recogniser v12): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
@@ -388,7 +389,20 @@ train_rec() {
       --lr 1.2e-4 --seed 48 --threads 6 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 --screen-text 0.3 \
       --harvest $R1,runs/harvest-l2doc,runs/harvest-l2web,runs/harvest-l3icons,runs/harvest-l3icons >> logs/rec30.log 2>&1
   $PY -m common.average --out runs/rec16.pt runs/rec15.pt runs/rec30/last.pt
-  $PY -m rec.export --ckpt runs/rec16.pt --fixtures
+  # v17: v16 averaged with one 1200-step cycle from it that also draws lines cut twice (jittered)
+  # by detector v9 and by v10 from pages with badges, list bullets, menu bars, icons in table
+  # cells, numeric columns and terms (rec.harvest --items).
+  if fresh; then rm -rf runs/harvest-v9items runs/harvest-n9items runs/rec33 runs/det-v9 runs/det-v10; fi
+  det_boxes runs/det-v9 det/runs/m1/last.pt
+  det_boxes runs/det-v10 det/runs/n9/last.pt
+  ITEMS="--browser --lead-tokens 0.3 --markers 0.3 --items 0.5 --jitter --draw-jobs 4"
+  harvest runs/harvest-v9items runs/det-v9 --seed 6969 $ITEMS
+  harvest runs/harvest-n9items runs/det-v10 --seed 9797 $ITEMS
+  $PY -m rec.train --init runs/rec16.pt --run-dir runs/rec33 --steps 1200 --keep 800 1200 \
+      --lr 1.2e-4 --seed 50 --threads 7 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 --screen-text 0.3 \
+      --harvest $R1,runs/harvest-l2doc,runs/harvest-l2web,runs/harvest-l3icons,runs/harvest-v9items,runs/harvest-n9items >> logs/rec33.log 2>&1
+  $PY -m common.average --out runs/rec17.pt runs/rec16.pt runs/rec33/last.pt
+  $PY -m rec.export --ckpt runs/rec17.pt --fixtures
 }
 
 train_cls() {
