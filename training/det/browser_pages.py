@@ -69,6 +69,10 @@ MENU_WORDS = ("File", "Edit", "View", "Go", "Tools", "Help", "Window", "Run", "D
               "Search", "Format", "Image", "Layers", "Project", "Build", "Insert", "Table", "Bookmarks")
 #: Terms of a definition list drawn alone: single letters, digits and marks.
 TERM_CHARS = "abcdefghijklmnopqrstuvwxyzABCDEFMNSTUVXYZ0123456789%@*+?"
+#: Words that editors set in the keyword style (bold or in a colour of their own).
+KEYWORDS = frozenset(("def", "class", "if", "elif", "else", "for", "while", "return", "import", "from", "with",
+                      "try", "except", "raise", "yield", "assert", "del", "not", "and", "or", "in", "is",
+                      "lambda", "pass", "fn", "let", "var", "const", "int", "void", "static", "struct"))
 SYNTAX = ("#c678dd", "#98c379", "#e5c07b", "#56b6c2", "#e06c75", "#d19a66", "#0000ff", "#a31515",
           "#008000", "#795e26", "#267f99", "#af00db")
 
@@ -133,9 +137,9 @@ def families():
 class _Builder:
     """Collects the page's HTML and, per text line, its size and colours."""
 
-    def __init__(self, rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0):
+    def __init__(self, rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0, code=0.0):
         self.rng, self.w, self.h = rng, w, h
-        self.lead_tokens, self.markers, self.items = lead_tokens, markers, items
+        self.lead_tokens, self.markers, self.items, self.code = lead_tokens, markers, items, code
         self.py = random.Random(int(rng.integers(1 << 31)))
         prop, mono = families()
         self.theme = THEMES[int(rng.integers(len(THEMES)))]
@@ -194,8 +198,36 @@ class _Builder:
         self.lines.append((size, fg, bg))
         style = "font-size:%dpx;color:%s;font-family:'%s';font-weight:%d;%s%s" % (
             size, fg, family or self.ui, weight, "font-style:italic;" if italic else "", extra_style)
-        inner = "".join('<span style="color:%s">%s</span>' % (c, html.escape(t, quote=False)) for t, c in spans) if spans else html.escape(s, quote=False)
+        inner = "".join('<span style="color:%s;%s">%s</span>' % (sp[1], sp[2] if len(sp) > 2 else "", html.escape(sp[0], quote=False))
+                        for sp in spans) if spans else html.escape(s, quote=False)
         return '<div class="l" data-i="%d" style="%s">%s</div>' % (i, style, inner)
+
+    def coded(self):
+        """Whether a code or option line is drawn the way editors and manuals style it
+        (code_spans, block_terms); consulted only when asked for, as item() is."""
+        return bool(self.code) and self.rng.random() < self.code
+
+    def code_spans(self, s):
+        """Spans of code line s as an editor highlights it: a keyword in bold or in its own colour
+        (the space after it in the body's style), a comment wholly in italics and a muted colour,
+        quoted strings in a colour of their own."""
+        t, rng = self.theme, self.rng
+        kw = SYNTAX[int(rng.integers(len(SYNTAX)))]
+        if contrast(kw, t[1]) < 2.5:
+            kw = t[4]
+        if s.startswith(("#", "//", "/*", "--")) and rng.random() < 0.8:
+            return [(s, t[3] if rng.random() < 0.6 else kw, "font-style:italic" if rng.random() < 0.6 else "")]
+        bold = "font-weight:700" if rng.random() < 0.6 else ""
+        out = []
+        for k, wd in enumerate(s.split(" ")):
+            sep = " " if k < len(s.split(" ")) - 1 else ""
+            if wd in KEYWORDS:
+                out += [(wd, kw, bold), (sep, t[2])]
+            elif wd[:1] in "'\"" or wd[-1:] in "'\"":
+                out.append((wd + sep, SYNTAX[int(rng.integers(len(SYNTAX)))]))
+            else:
+                out.append((wd + sep, t[2]))
+        return out
 
     def chars(self, width, size, mono=False):
         return width / (size * (0.6 if mono else 0.52))
@@ -362,7 +394,11 @@ class _Builder:
                 s = self.rng.choice(["$ ", "> ", "# ", "% "]) + s
             spans = None
             words = s.split(" ")
-            if self.rng.random() < 0.6 and len(words) > 1:
+            if self.coded():   # an editor's line: a code line, indented, keywords and comments styled
+                if self.rng.random() < 0.7:
+                    s = " ".join(screen_text.code(self.py).split())[:int(self.chars(width - 60, size, mono=True))].strip() or s
+                spans = [(" " * int(self.rng.choice([0, 0, 2, 4, 4, 8])), t[2])] + self.code_spans(s)
+            elif self.rng.random() < 0.6 and len(words) > 1:
                 spans = []
                 for k, wd in enumerate(words):
                     c = SYNTAX[int(self.rng.integers(len(SYNTAX)))] if self.rng.random() < 0.4 else t[2]
@@ -410,6 +446,12 @@ class _Builder:
         mono = self.rng.random() < 0.6
         tw = int(self.rng.integers(3, 9)) * size
         out = []
+        if self.coded():   # an option list: each option and its description one line, as help texts print them
+            for _ in range(int(self.rng.integers(2, 8))):
+                s = "%s %s" % (screen_text.option_head(self.py), self.text(self.chars(width - 20, size, mono) * 0.5, "screen"))
+                s = s[:int(self.chars(width - 20, size, mono))].strip()
+                out.append(self.line(s, size, t[2], bg, family=self.mono if mono else self.body, extra_style="margin:2px 0"))
+            return '<div style="margin:6px 0">%s</div>' % "".join(out)
         for _ in range(int(self.rng.integers(2, 8))):
             k = self.rng.random()
             term = (TERM_CHARS[int(self.rng.integers(len(TERM_CHARS)))] if k < 0.4
@@ -513,14 +555,15 @@ def _chromium(args, html_path, w, h):
                           timeout=TIMEOUT, check=False)
 
 
-def render(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0):
+def render(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0, code=0.0):
     """(RGB image h x w, [(quad, text, size, contrast, ok)], builder) of one drawn page, or None.
     lead_tokens: share of the Latin lines opened by a short token (common.screen_text.lead_token);
     markers: share of the places before a label (check box, icon or nothing) given a marker glyph
     instead ("\u2022", "\u2192", "\u2713"), which is not text; items: share of the places given one
     of the further screen items (_Builder.item: badges, the browser's list bullets, menu bars,
-    icons in table cells, numeric columns, terms, lone code marks)."""
-    b = _Builder(rng, w, h, cjk, lead_tokens, markers, items)
+    icons in table cells, numeric columns, terms, lone code marks); code: share of the code lines
+    and term lists drawn as editors and help texts style them (_Builder.coded)."""
+    b = _Builder(rng, w, h, cjk, lead_tokens, markers, items, code)
     doc = b.html()
     hinting = str(rng.choice(["none", "slight", "medium", "full"]))
     with tempfile.TemporaryDirectory(prefix="ketrun-web-") as tmp:
@@ -557,11 +600,11 @@ def render(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0):
     return img[:h, :w, ::-1].copy(), lines, b
 
 
-def page(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0):
+def page(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0, code=0.0):
     """det.valpages.page's form: (RGB image, quads, tiny, info) with info.texts, .sizes,
     .contrasts, .cjk (and .kana on a CJK page); lines that leave their column or the window come
     back as tiny (ignored). cjk: a Chinese or Japanese page (rec_cjk.valpages's kind)."""
-    got = render(rng, w, h, cjk, lead_tokens, markers, items)
+    got = render(rng, w, h, cjk, lead_tokens, markers, items, code)
     if got is None:
         return None
     img, lines, b = got
@@ -589,13 +632,16 @@ def main():
     ap.add_argument("--items", type=float, default=0.0,
                     help="share of the places given a further screen item: badges, list bullets, menu bars, "
                          "icons in table cells, numeric columns, terms, lone code marks")
+    ap.add_argument("--code", type=float, default=0.0,
+                    help="share of the code lines and term lists drawn as editors and help texts style them: "
+                         "keywords in bold, comments in italics, options with their descriptions on one line")
     a = ap.parse_args()
     if a.seed in VALIDATION_SEEDS:
         raise SystemExit("seed %d draws validation pages" % a.seed)
     for d in ("images", "gt"):
         os.makedirs(os.path.join(a.out, d), exist_ok=True)
     n = 0
-    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, a.cjk, a.lead_tokens, a.markers, a.items), a.jobs):
+    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, a.cjk, a.lead_tokens, a.markers, a.items, a.code), a.jobs):
         cv2.imwrite(os.path.join(a.out, "images", "%05d.png" % k), img[:, :, ::-1])
         lines = [{"box": q.tolist(), "text": t, "ignore": bool(s)} for q, t, s in zip(quads, info.texts, tiny)]
         with open(os.path.join(a.out, "gt", "%05d.json" % k), "w", encoding="utf-8") as f:
