@@ -227,6 +227,67 @@ def lone_item(rng):
     return rng.choice(("OK", "No", "Go", "On", "Off", "ID", "px", "%", "x", "v2", "A1", "1/2"))
 
 
+_HEX = "0123456789abcdef"
+_CHARSETS = ("UTF-8", "UTF-16LE", "ISO-8859-1", "ISO-8859-15", "KOI8-R", "CP1252", "US-ASCII", "EUC-JP")
+_ARCHES = ("amd64", "arm64", "i386", "x86_64", "armhf", "ppc64el", "s390x", "riscv64", "mips64el")
+
+
+def code_token(rng):
+    """A token in which digits and look-alike letters stand side by side, as screens show them: a
+    commit or checksum in hex, a UUID, a MAC address, a version ("python3.11", "1.0.1l"), a
+    package with a numbered suffix ("libfoo-1-0"), a character set ("ISO-8859-1"), an
+    architecture, a part or model number ("V850E2", "0O1lI"-dense serials), "I/O"."""
+    r = rng.random()
+    if r < 0.2:
+        return "".join(rng.choice(_HEX) for _ in range(rng.choice((7, 8, 10, 12, 40, 40, 64))))
+    if r < 0.26:
+        return "-".join("".join(rng.choice(_HEX) for _ in range(n)) for n in (8, 4, 4, 4, 12))
+    if r < 0.3:
+        return ":".join("%02x" % rng.randint(0, 255) for _ in range(6)).upper() if rng.random() < 0.5 else \
+            ":".join("%02x" % rng.randint(0, 255) for _ in range(6))
+    if r < 0.42:
+        name = _ident(rng).lower().replace("_", "-").split(".")[0][:14] or "lib"
+        v = "%d.%d" % (rng.randint(0, 12), rng.randint(0, 40))
+        if rng.random() < 0.2:
+            return "python3.%d%s" % (rng.randint(1, 13), rng.choice(("", "-doc", "-dev", "-minimal")))
+        return rng.choice(("%s%s", "%s-%s", "lib%s%s", "%s%s-doc", "lib%s-%s", "%s_%s")) % (name, v)
+    if r < 0.52:
+        name = _ident(rng).lower().replace("_", "-").split(".")[0][:16] or "lib"
+        return "%s-%d-%d" % (name, rng.randint(0, 2), rng.randint(0, 9)) if rng.random() < 0.5 else \
+            "lib%s%d" % (name, rng.randint(0, 9))
+    if r < 0.6:
+        return rng.choice(_CHARSETS)
+    if r < 0.66:
+        return rng.choice(_ARCHES)
+    if r < 0.74:
+        return rng.choice(("I/O", "l10n", "i18n", "0x%X" % rng.getrandbits(16), "O(1)", "O(n)", "IPv4", "IPv6",
+                           "%d.%d.%d.%d" % tuple(rng.randint(0, 255) for _ in range(4))))
+    if r < 0.86:   # part and model numbers
+        return "".join(rng.choice(string.ascii_uppercase) for _ in range(rng.randint(1, 3))) + \
+            "".join(rng.choice(string.digits + "OEBSIZ" if rng.random() < 0.3 else string.digits)
+                    for _ in range(rng.randint(2, 5))) + rng.choice(("", "E2", "A", "-X", "B1", "L"))
+    # serials and keys dense in 0/O, 1/l/I, 5/S, 8/B
+    pool = "0O1lI5S8B2Z6G" if rng.random() < 0.5 else string.ascii_letters + string.digits
+    return "".join(rng.choice(pool) for _ in range(rng.randint(4, 16)))
+
+
+def coded_line(rng, max_len=80):
+    """A line that holds code tokens (code_token) among words, labels and punctuation:
+    "Commit: 65727574dfcd...", "V850E2 ARCHITECTURE", "Charset: ISO-8859-1 (UTF-8)"."""
+    toks = []
+    for _ in range(rng.randint(1, 4)):
+        k = rng.random()
+        toks.append(code_token(rng) if k < 0.55 else _eng_word(rng) if k < 0.85 else
+                    rng.choice(("Commit:", "Version:", "Arch:", "SHA256:", "ID", "Package:", "Charset:", "Serial:",
+                                "MD5", "Key:", "Build", "Model", "Part No.", "Rev.", "--", "=", "(", ")")))
+    if not any(any(c.isdigit() for c in t) for t in toks):
+        toks.append(code_token(rng))
+    s = " ".join(toks)
+    if rng.random() < 0.2:
+        s = rng.choice(('"%s"', "(%s)", "[%s]", "%s.", "%s,", "'%s'")) % s
+    return base._clean(s)[:max_len].strip() or code_token(rng)
+
+
 def screen_line(rng, max_len=80):
     """One line of document, manual, change-log or code text (1..max_len characters)."""
     return base.draw_line(rng, _SOURCES, max_len)

@@ -8,7 +8,7 @@ import torch
 from torch.utils.data import IterableDataset, get_worker_info
 
 from common.charset import encode
-from common.screen_text import screen_line
+from common.screen_text import coded_line, screen_line
 from rec.preprocess import normalize, rec_resize
 from rec.synth import render_crop
 
@@ -69,12 +69,14 @@ def with_text(render, text_fn, share):
     return mixed
 
 
-def make_sample(rng, harvest=None, share=0.0, screen_share=0.0, tight=0.0):
+def make_sample(rng, harvest=None, share=0.0, screen_share=0.0, tight=0.0, codes=0.0):
     """One Latin line (see line_sample), time stride 2. With probability screen_share a rendered
     line takes its text from common.screen_text (running text, options, change logs, code)
-    instead of the general mix; with probability tight its box ends flush with the ink at one
-    end or both (rec.synth._engine_crop)."""
+    instead of the general mix, with probability codes (of the rest) from its coded_line
+    (hashes, versions, character sets, part numbers among words); with probability tight its box
+    ends flush with the ink at one end or both (rec.synth._engine_crop)."""
     render = functools.partial(render_crop, tight=tight) if tight else render_crop
+    render = with_text(render, lambda r: coded_line(r, max_len=r.choice(SCREEN_LENGTHS)), codes)
     render = with_text(render, lambda r: screen_line(r, max_len=r.choice(SCREEN_LENGTHS)), screen_share)
     return line_sample(rng, render, encode, 2, harvest, share)
 
@@ -83,13 +85,14 @@ class RecBatches(IterableDataset):
     """Endless batches; lines of similar width are batched together and padded by
     repeating their last column (the engine itself never pads)."""
 
-    def __init__(self, batch_size, seed, group=4, harvest=None, share=0.0, screen_share=0.0, tight=0.0):
+    def __init__(self, batch_size, seed, group=4, harvest=None, share=0.0, screen_share=0.0, tight=0.0, codes=0.0):
         self.bs, self.seed, self.group = batch_size, seed, group
         self.harvest, self.share, self.screen_share, self.tight = harvest, share, screen_share, tight
+        self.codes = codes
 
     def sample(self, rng):
         """One (array, label classes, text) sample; other recognisers' loaders override it."""
-        return make_sample(rng, self.harvest, self.share, self.screen_share, self.tight)
+        return make_sample(rng, self.harvest, self.share, self.screen_share, self.tight, self.codes)
 
     def __iter__(self):
         wi = get_worker_info()

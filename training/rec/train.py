@@ -55,6 +55,9 @@ def main():
     ap.add_argument("--tight-ends", type=float, default=0.0,
                     help="share of rendered lines whose box ends flush with the first or last glyph's ink "
                          "(rec.synth._engine_crop)")
+    ap.add_argument("--codes", type=float, default=0.0,
+                    help="share of the other rendered lines whose text holds code tokens (common.screen_text."
+                         "coded_line: hashes, versions, character sets, part numbers)")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -62,7 +65,7 @@ def main():
     print(run_line(vars(args)), flush=True)
     model = ARCHS[args.arch](NUM_CLASSES)
     loop.run(args, model, args.arch, init_from, fixed_set(args.val, seed=777001),
-             functools.partial(RecBatches, screen_share=args.screen_text, tight=args.tight_ends), decode_greedy)
+             functools.partial(RecBatches, screen_share=args.screen_text, tight=args.tight_ends, codes=args.codes), decode_greedy)
 
 
 if __name__ == "__main__":
