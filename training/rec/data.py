@@ -64,7 +64,9 @@ def with_text(render, text_fn, share):
     if share <= 0:
         return render
 
-    def mixed(r):
+    def mixed(r, text=None):
+        if text is not None:   # an outer mix chose the text
+            return render(r, text=text)
         return render(r, text=text_fn(r)) if r.random() < share else render(r)
     return mixed
 

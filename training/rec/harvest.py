@@ -4,7 +4,7 @@ matched to the one ground-truth line it covers, and the box is cut out with the 
 The recogniser thus learns the margins, the cut glyphs and the widget remains it really gets.
 
   /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777] [--photo] [--screen-text]
-                                  [--thin-ends SHARE] [--lead-tokens SHARE] [--browser [--markers SHARE] [--items SHARE]]
+                                  [--thin-ends SHARE] [--lead-tokens SHARE] [--browser [--markers SHARE] [--items SHARE] [--code SHARE]]
                                   [--jitter] [-- worker flags]
   (from training/; the bundled models next to build/bin/ketrun-ocr unless the flags name others)
 
@@ -19,7 +19,8 @@ token in front ("- ", "# ", "$ ", "-d, "; common.screen_text.lead_token); --brow
 rendered by headless Chromium (det/browser_pages.py) instead of the page generator's, with --cjk
 Chinese and Japanese ones, with --markers list markers and icons before that share of the labels, with
 --items the further screen items (badges, list bullets, menu bars, icons in table cells, numeric
-columns, terms, lone code marks) in that share of their places.
+columns, terms, lone code marks) in that share of their places, with --code that share of the code
+lines and term lists styled as editors and help texts show them.
 """
 import argparse
 import json
@@ -138,6 +139,8 @@ def main():
                     help="with --browser: share of the places before a label given a list marker or an icon")
     ap.add_argument("--items", type=float, default=0.0,
                     help="with --browser: share of the places given a further screen item (det/browser_pages.py)")
+    ap.add_argument("--code", type=float, default=0.0,
+                    help="with --browser: share of the code lines and term lists styled as editors show them")
     ap.add_argument("--draw-jobs", type=int, default=8, help="pages drawn at once with --browser")
     ap.add_argument("--jitter", action="store_true",
                     help="also cut each line a second time through its box with the edges moved by a "
@@ -152,7 +155,7 @@ def main():
         page_fn = lambda r, w, h: page(r, w, h, share, a.thin_ends, a.lead_tokens)  # noqa: E731
     if a.browser:
         page_fn = lambda r, w, h: browser_pages.page(r, w, h, cjk=a.cjk, lead_tokens=a.lead_tokens,  # noqa: E731
-                                                     markers=a.markers, items=a.items)
+                                                     markers=a.markers, items=a.items, code=a.code)
     img_dir, res_dir, crop_dir = (os.path.join(a.out, d) for d in ("pages", "found", "crops"))
     for d in (img_dir, res_dir, crop_dir):
         os.makedirs(d, exist_ok=True)
