@@ -8,7 +8,7 @@
 # `python3 -m <package>.<module>`; each trainer's log (training/logs/, det's also in its run
 # folder) starts with the commit, the library versions and the settings.
 #
-# det (detector v10): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
+# det (detector v11): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
 #   defaults with the targets of then, before box_margin) fine-tuned 2500 steps on the grown-box
 #   targets, then 1200 steps more from that run's best with the target regions moved in 1.2 px per
 #   side instead of 0.8 (the first stage's boxes left 3.2-3.8 px around the ink and lost short
@@ -17,8 +17,10 @@
 #   with CJK text, then with a fifth of the pages photographed; v6 with browser pages, v7 deeper,
 #   v8 with the top and start edges of its targets 3 % of the line's height further in, v9 with
 #   lines opened by a short token and with list markers and icons before labels, v10 with badges,
-#   list bullets, menu bars, icons in table cells, numeric columns, terms and lone items (see train_det).
-# rec (recogniser v17): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+#   list bullets, menu bars, icons in table cells, numeric columns, terms and lone items, v11 with
+#   code lines and option lists styled as editors and help texts show them and the ends of each
+#   line weighed more (see train_det).
+# rec (recogniser v18): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
@@ -31,7 +33,9 @@
 #   from v13 that draw its near misses (rec.hard) twice as often and of a third from their
 #   average, v15 the average of v14 and a cycle with jittered engine-cut lines, v16 the average of
 #   v15 and two cycles on lines cut by detectors v8 and v9, v17 the average of v16 and a cycle with
-#   lines cut by detectors v9 and v10 from pages with badges, bullets and menu bars (see train_rec).
+#   lines cut by detectors v9 and v10 from pages with badges, bullets and menu bars, v18 the
+#   average of v17 and a cycle with lines of code tokens and lines cut from styled code pages,
+#   averaged with a second such cycle (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
 # rec_cjk (CJK recogniser v12): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
@@ -151,8 +155,25 @@ train_det() {
   $PY -m det.train --run det/runs/n9 --init det/runs/n5/last.pt $DET9 --steps 2000 --lr 1.5e-4 --seed 20270139 --threads 5 \
       --workers 3 --browser-pages $W,runs/webpages-icon1,$I2,$I2 --browser-share 0.7 --lead-tokens 0.15 \
       --lone-items 0.1 --min-kernel-length 3.5 >> logs/det10.log 2>&1
-  $PY -m det.export --ckpt det/runs/n9/last.pt
-  $PY -m det.validate --ckpt det/runs/n9/last.pt --synthetic 100
+  # v11: v10 taught code lines and option lists styled as editors and help texts show them
+  # (det.browser_pages --code: bold keywords, italic comments, an option and its description on
+  # one line): one folder of them, three stages, the second with the ends of each line weighed
+  # 2.5 times in the loss, the third 1.5 times with a third of the pages photographed; its last step.
+  if fresh; then rm -rf det/runs/q1 det/runs/q2 det/runs/q4 runs/webpages-code1; fi
+  [ -d runs/webpages-code1/gt ] || $PY -m det.browser_pages --out runs/webpages-code1 --pages 1000 --seed 9191 --jobs 8 \
+      --lead-tokens 0.3 --markers 0.3 --items 0.5 --code 0.6
+  C2=$W,runs/webpages-icon1,$I2,runs/webpages-code1,runs/webpages-code1
+  DET11="--depths 2,5,5 --extra-shrink 1.0 --edge-out-rel=-0.03,0,0,-0.03 --edge-out=0,0.3,0,0 --lone-items 0.1 --min-kernel-length 3.5"
+  $PY -m det.train --run det/runs/q1 --init det/runs/n9/last.pt $DET11 --photo-share 0.2 --steps 2000 --lr 1.2e-4 \
+      --seed 20270143 --threads 5 --workers 3 --browser-pages $C2 --browser-share 0.7 --lead-tokens 0.15 >> logs/det11.log 2>&1
+  $PY -m det.train --run det/runs/q2 --init det/runs/q1/last.pt $DET11 --photo-share 0.2 --steps 1500 --lr 1e-4 \
+      --seed 20270144 --threads 4 --workers 3 --browser-pages $C2 --browser-share 0.7 --lead-tokens 0.3 \
+      --end-weight 2.5 >> logs/det11.log 2>&1
+  $PY -m det.train --run det/runs/q4 --init det/runs/q2/last.pt $DET11 --photo-share 0.3 --steps 1000 --lr 8e-5 \
+      --seed 20270146 --threads 4 --workers 3 --browser-pages $C2 --browser-share 0.6 --lead-tokens 0.3 \
+      --end-weight 1.5 >> logs/det11.log 2>&1
+  $PY -m det.export --ckpt det/runs/q4/last.pt
+  $PY -m det.validate --ckpt det/runs/q4/last.pt --synthetic 100
 }
 
 # harvest OUT DET_MODEL_DIR [rec.harvest options]: the engine-cut lines of 400 pages (seed 7777
@@ -402,7 +423,25 @@ train_rec() {
       --lr 1.2e-4 --seed 50 --threads 7 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 --screen-text 0.3 \
       --harvest $R1,runs/harvest-l2doc,runs/harvest-l2web,runs/harvest-l3icons,runs/harvest-v9items,runs/harvest-n9items >> logs/rec33.log 2>&1
   $PY -m common.average --out runs/rec17.pt runs/rec16.pt runs/rec33/last.pt
-  $PY -m rec.export --ckpt runs/rec17.pt --fixtures
+  # v18: v17 averaged with a cycle that also renders lines of code tokens among words (--codes:
+  # hashes, versions, character sets, part numbers) and draws lines cut twice by detector v10
+  # from styled code pages (det.browser_pages --code); that average averaged with a second
+  # such cycle that also draws lines cut by detector v11's second stage.
+  if fresh; then rm -rf runs/harvest-n9code runs/harvest-q2code runs/rec36 runs/rec37 runs/det-q2; fi
+  det_boxes runs/det-q2 det/runs/q2/last.pt
+  CODE="--browser --lead-tokens 0.3 --markers 0.3 --items 0.5 --code 0.6 --jitter --draw-jobs 4"
+  harvest runs/harvest-n9code runs/det-v10 --seed 9898 $CODE
+  harvest runs/harvest-q2code runs/det-q2 --seed 9090 $CODE
+  H18=$R1,runs/harvest-l2doc,runs/harvest-l2web,runs/harvest-l3icons,runs/harvest-n9items,runs/harvest-n9code,runs/harvest-n9code
+  $PY -m rec.train --init runs/rec17.pt --run-dir runs/rec36 --steps 1200 --keep 800 1200 \
+      --lr 1.2e-4 --seed 53 --threads 7 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 --screen-text 0.3 \
+      --codes 0.12 --harvest $H18 >> logs/rec36.log 2>&1
+  $PY -m common.average --out runs/rec36avg.pt runs/rec17.pt runs/rec36/last.pt
+  $PY -m rec.train --init runs/rec36avg.pt --run-dir runs/rec37 --steps 1200 --keep 800 1200 \
+      --lr 1e-4 --seed 54 --threads 7 --workers 4 --harvest-share 0.4 --val 1000 --eval-every 400 --screen-text 0.3 \
+      --codes 0.12 --harvest ${H18%,runs/harvest-n9code},runs/harvest-q2code,runs/harvest-q2code >> logs/rec37.log 2>&1
+  $PY -m common.average --out runs/rec18.pt runs/rec36avg.pt runs/rec37/last.pt
+  $PY -m rec.export --ckpt runs/rec18.pt --fixtures
 }
 
 train_cls() {
