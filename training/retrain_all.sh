@@ -157,9 +157,10 @@ train_det() {
       --lone-items 0.1 --min-kernel-length 3.5 >> logs/det10.log 2>&1
   # v11: v10 taught code lines and option lists styled as editors and help texts show them
   # (det.browser_pages --code: bold keywords, italic comments, an option and its description on
-  # one line): one folder of them, three stages, the second with the ends of each line weighed
-  # 2.5 times in the loss, the third 1.5 times with a third of the pages photographed; its last step.
-  if fresh; then rm -rf det/runs/q1 det/runs/q2 det/runs/q4 runs/webpages-code1; fi
+  # one line): one folder of them, four stages, the second with the ends of each line weighed
+  # 2.5 times in the loss, the third and fourth 1.5 times with a third of the pages photographed;
+  # the fourth's last step.
+  if fresh; then rm -rf det/runs/q1 det/runs/q2 det/runs/q4 det/runs/q7 runs/webpages-code1; fi
   [ -d runs/webpages-code1/gt ] || $PY -m det.browser_pages --out runs/webpages-code1 --pages 1000 --seed 9191 --jobs 8 \
       --lead-tokens 0.3 --markers 0.3 --items 0.5 --code 0.6
   C2=$W,runs/webpages-icon1,$I2,runs/webpages-code1,runs/webpages-code1
@@ -172,8 +173,11 @@ train_det() {
   $PY -m det.train --run det/runs/q4 --init det/runs/q2/last.pt $DET11 --photo-share 0.3 --steps 1000 --lr 8e-5 \
       --seed 20270146 --threads 4 --workers 3 --browser-pages $C2 --browser-share 0.6 --lead-tokens 0.3 \
       --end-weight 1.5 >> logs/det11.log 2>&1
-  $PY -m det.export --ckpt det/runs/q4/last.pt
-  $PY -m det.validate --ckpt det/runs/q4/last.pt --synthetic 100
+  $PY -m det.train --run det/runs/q7 --init det/runs/q4/last.pt $DET11 --photo-share 0.3 --steps 1200 --lr 6e-5 \
+      --seed 20270149 --threads 4 --workers 3 --browser-pages $C2 --browser-share 0.7 --lead-tokens 0.3 \
+      --end-weight 1.5 >> logs/det11.log 2>&1
+  $PY -m det.export --ckpt det/runs/q7/last.pt
+  $PY -m det.validate --ckpt det/runs/q7/last.pt --synthetic 100
 }
 
 # harvest OUT DET_MODEL_DIR [rec.harvest options]: the engine-cut lines of 400 pages (seed 7777
