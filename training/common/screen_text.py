@@ -243,8 +243,9 @@ def code_token(rng):
     if r < 0.26:
         return "-".join("".join(rng.choice(_HEX) for _ in range(n)) for n in (8, 4, 4, 4, 12))
     if r < 0.3:
-        return ":".join("%02x" % rng.randint(0, 255) for _ in range(6)).upper() if rng.random() < 0.5 else \
-            ":".join("%02x" % rng.randint(0, 255) for _ in range(6))
+        upper = rng.random() < 0.5
+        mac = ":".join("%02x" % rng.randint(0, 255) for _ in range(6))
+        return mac.upper() if upper else mac
     if r < 0.42:
         name = _ident(rng).lower().replace("_", "-").split(".")[0][:14] or "lib"
         v = "%d.%d" % (rng.randint(0, 12), rng.randint(0, 40))

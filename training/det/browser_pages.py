@@ -219,8 +219,9 @@ class _Builder:
             return [(s, t[3] if rng.random() < 0.6 else kw, "font-style:italic" if rng.random() < 0.6 else "")]
         bold = "font-weight:700" if rng.random() < 0.6 else ""
         out = []
-        for k, wd in enumerate(s.split(" ")):
-            sep = " " if k < len(s.split(" ")) - 1 else ""
+        words = s.split(" ")
+        for k, wd in enumerate(words):
+            sep = " " if k < len(words) - 1 else ""
             if wd in KEYWORDS:
                 out += [(wd, kw, bold), (sep, t[2])]
             elif wd[:1] in "'\"" or wd[-1:] in "'\"":
