@@ -21,6 +21,9 @@ END_EXTEND = 0.0    # px by which each target region reaches further at both end
 EDGE_OUT = (0.0, 0.0, 0.0, 0.0)  # px by which its top, end, bottom and start edge lie further out
 EDGE_OUT_REL = (0.0, 0.0, 0.0, 0.0)  # the same, in parts of the line's ink height
 MIN_KERNEL_LENGTH = 0.0  # px that a region keeps along its line at least (0: no floor), see make_targets
+GAP_WEIGHT = 1.0    # loss weight of the region's columns between two words of a line, see gap_columns
+SHORT_WEIGHT = 1.0  # loss weight in and around the region of a short line, see make_targets
+SHORT_LENGTH = 3.0  # a line is short below this many times its height
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -77,16 +80,47 @@ def end_bands(sq, height):
     return [np.array(left, np.float32), np.array(right, np.float32)]
 
 
-def make_targets(h, w, quads, tiny=None, min_side=3.0):
+def gap_columns(gray, q):
+    """Columns (x0, x1) of the word gaps of an upright line q in gray: runs of columns without ink
+    between its first and last inked column, at least a quarter of the line height wide (most letter
+    gaps, even in monospace faces, are narrower). Ink is what differs from the box's median by over a
+    quarter of the largest difference (and by 12 levels at least). An empty list for a slanted or
+    empty box."""
+    xs, ys = q[:, 0], q[:, 1]
+    if abs(float(q[1, 1] - q[0, 1])) > 1.0 or abs(float(q[3, 0] - q[0, 0])) > 1.0:
+        return []
+    x0, x1 = max(0, int(np.floor(xs.min()))), min(gray.shape[1], int(np.ceil(xs.max())))
+    y0, y1 = max(0, int(np.floor(ys.min()))), min(gray.shape[0], int(np.ceil(ys.max())))
+    if x1 - x0 < 4 or y1 - y0 < 4:
+        return []
+    box = gray[y0:y1, x0:x1].astype(np.int16)
+    d = np.abs(box - int(np.median(box)))
+    top = int(d.max())
+    if top < 24:
+        return []
+    inked = np.flatnonzero((d > max(12, top // 4)).any(axis=0))
+    if inked.size < 2:
+        return []
+    steps = np.diff(inked)
+    wide = np.flatnonzero(steps - 1 >= max(2.0, (y1 - y0) / 4.0))
+    return [(x0 + int(inked[i]) + 1, x0 + int(inked[i + 1])) for i in wide]
+
+
+def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
     """Returns (gt, mask, weight): gt 1 inside each shrunk line, mask 0 where the loss is ignored
-    (tiny text), weight END_WEIGHT in the bands across both ends of each line and 1 elsewhere.
+    (tiny text), weight END_WEIGHT in the bands across both ends of each line, GAP_WEIGHT in its word
+    gaps (when img, the page as RGB, is given), SHORT_WEIGHT in and around a short line's box and 1
+    elsewhere.
 
     The ends carry the first and last glyph: a thin one there (a colon, a period, a bracket, "l")
     holds few pixels, so without the extra weight the region may stop before it and the grown box
-    cut it."""
+    cut it. A word gap holds no ink at all, and a line's region must bridge it: where the model
+    leaves it open, a short first word ("-k,", "#", "def") becomes a region of its own, too small
+    to pass the box score, and is lost."""
     gt = np.zeros((h, w), np.uint8)
     mask = np.ones((h, w), np.uint8)
     weight = np.ones((h, w), np.float32)
+    gray = cv2.cvtColor(img, cv2.COLOR_RGB2GRAY) if img is not None and GAP_WEIGHT != 1.0 else None
     for i, q in enumerate(quads):
         a, b = _side_lengths(q)
         small = min(a, b) < min_side or (tiny is not None and tiny[i])
@@ -121,4 +155,22 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0):
             for band in end_bands(sq, b):
                 bp = np.round((band - 0.5) * 16).astype(np.int32)
                 cv2.fillPoly(weight, [bp], END_WEIGHT, lineType=cv2.LINE_8, shift=4)
+        if SHORT_WEIGHT != 1.0 and a < SHORT_LENGTH * b:
+            # A short line's region holds few pixels, and most of them lie near its edge, where the
+            # map falls off: its mean probability, which the box score takes, stays under the
+            # engine's 0.5 unless the region is drawn solid up to its edge and nothing beside it.
+            grown = shrink_quad(q, -0.3 * b)
+            gx0, gy0 = (max(0, int(np.floor(v))) for v in grown.min(axis=0))
+            gx1, gy1 = int(np.ceil(grown[:, 0].max())) + 1, int(np.ceil(grown[:, 1].max())) + 1
+            around = np.zeros((max(1, min(h, gy1) - gy0), max(1, min(w, gx1) - gx0)), np.uint8)
+            gp = np.round((grown - np.float32([gx0, gy0]) - 0.5) * 16).astype(np.int32)
+            cv2.fillPoly(around, [gp], 1, lineType=cv2.LINE_8, shift=4)
+            near = weight[gy0:gy0 + around.shape[0], gx0:gx0 + around.shape[1]]
+            np.maximum(near, np.where(around[:near.shape[0], :near.shape[1]] > 0, SHORT_WEIGHT, 1.0)
+                       .astype(np.float32), out=near)
+        if gray is not None:
+            ry0, ry1 = max(0, int(np.floor(sq[:, 1].min()))), min(h, int(np.ceil(sq[:, 1].max())) + 1)
+            for gx0, gx1 in gap_columns(gray, q):
+                band = weight[ry0:ry1, gx0:gx1]
+                np.maximum(band, np.where(gt[ry0:ry1, gx0:gx1] > 0, GAP_WEIGHT, 1.0).astype(np.float32), out=band)
     return gt, mask, weight

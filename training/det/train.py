@@ -79,7 +79,7 @@ def make_sample(rng, crop):
     else:
         img, quads = synth.degrade(rng, img, quads)
     h, w = img.shape[:2]
-    gt, mask, weight = targets.make_targets(h, w, quads, tiny)
+    gt, mask, weight = targets.make_targets(h, w, quads, tiny, img=img)
     x0 = int(rng.integers(0, w - crop + 1))
     y0 = int(rng.integers(0, h - crop + 1))
     img = img[y0:y0 + crop, x0:x0 + crop, ::-1]  # RGB -> BGR as the engine sees decoded images
@@ -216,6 +216,10 @@ def main():
                     help="px per side that the target regions are moved in beyond the exact shrink")
     ap.add_argument("--end-weight", type=float, default=targets.END_WEIGHT,
                     help="loss weight of the pixels across both ends of each line (det/targets.py end_bands)")
+    ap.add_argument("--gap-weight", type=float, default=targets.GAP_WEIGHT,
+                    help="loss weight of the pixels in the word gaps of each line (det/targets.py gap_columns)")
+    ap.add_argument("--short-weight", type=float, default=targets.SHORT_WEIGHT,
+                    help="loss weight in and around the box of each line shorter than three times its height")
     ap.add_argument("--end-extend", type=float, default=targets.END_EXTEND,
                     help="px by which each target region reaches further at both ends of its line")
     ap.add_argument("--edge-out", type=lambda v: tuple(float(x) for x in v.split(",")),
@@ -253,6 +257,8 @@ def main():
     targets.EXTRA_SHRINK = args.extra_shrink  # loader processes are forked after this
     targets.END_WEIGHT = args.end_weight
     targets.END_EXTEND = args.end_extend
+    targets.GAP_WEIGHT = args.gap_weight
+    targets.SHORT_WEIGHT = args.short_weight
     if len(args.edge_out) != 4:
         ap.error("--edge-out takes four numbers")
     targets.EDGE_OUT = args.edge_out
