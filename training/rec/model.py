@@ -210,8 +210,17 @@ class RecognizerHiRes96(Recognizer):
         super().__init__(num_classes, export, hidden, time_stride, widths, hires=4)
 
 
+class RecognizerLongLSTM(Recognizer):
+    """v3 with an LSTM of 160 units a direction instead of 128: more state for the context along
+    the line that tells o/O, l/I/1 and a cut last glyph apart. Started from a v3 checkpoint by
+    widen_lstm_into, it first computes exactly what that did."""
+
+    def __init__(self, num_classes, export=False, hidden=160, time_stride=2, widths=Recognizer.WIDTHS):
+        super().__init__(num_classes, export, hidden, time_stride, widths)
+
+
 ARCHS = {"v2": RecognizerV2, "v3": Recognizer, "v3deep": RecognizerDeep, "v3w": RecognizerWide,
-         "v3h": RecognizerHiRes, "v3h96": RecognizerHiRes96}
+         "v3h": RecognizerHiRes, "v3h96": RecognizerHiRes96, "v3l": RecognizerLongLSTM}
 
 
 def narrow_lstm_into(model, sd):
@@ -245,6 +254,42 @@ def narrow_lstm_into(model, sd):
         own[k] = v
     model.load_state_dict(own)
     return "LSTM narrowed from %d to %d units a direction" % (hs, h)
+
+
+def widen_lstm_into(model, sd, seed=0):
+    """Loads sd, a recogniser's state dict whose bidirectional LSTM has fewer units than model's,
+    into model so that model computes exactly what sd does: in each direction the old units keep
+    their rows in the four gate blocks, the added units get small random input and recurrent
+    weights (so that they carry a signal from the first step), nothing of theirs reaches an old
+    unit's gates, and their columns in the output layer (fc) are zero. Every other tensor must fit
+    model as it is. Returns a description."""
+    own = model.state_dict()
+    h, hs = model.hidden, sd["rnn.weight_hh_l0"].shape[1]
+    if hs >= h:
+        raise ValueError("the checkpoint's LSTM (%d units) is not narrower than %d" % (hs, h))
+    gen = torch.Generator().manual_seed(seed)
+    old = torch.cat([g * h + torch.arange(hs) for g in range(4)])   # the old units' gate rows
+    for k, v in sd.items():
+        if k not in own:
+            raise ValueError("the wider model has no tensor %s" % k)
+        w = own[k]
+        if k.startswith("rnn."):
+            w = torch.zeros_like(w) if "bias" in k else 0.02 * torch.randn(w.shape, generator=gen)
+            if "weight_hh" in k:
+                w[old] = 0                 # old units see none of the added ones
+                w[old[:, None], torch.arange(hs)[None, :]] = v
+            else:
+                w[old] = v
+        elif k == "fc.weight":
+            w = torch.zeros_like(w)
+            w[:, :hs], w[:, h:h + hs] = v[:, :hs], v[:, hs:]
+        elif w.shape != v.shape:
+            raise ValueError("%s: %s does not fit %s" % (k, tuple(v.shape), tuple(w.shape)))
+        else:
+            w = v
+        own[k] = w
+    model.load_state_dict(own)
+    return "LSTM widened from %d to %d units a direction" % (hs, h)
 
 
 def widen_into(model, narrow):

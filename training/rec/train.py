@@ -12,7 +12,7 @@ from common.charset import NUM_CLASSES, decode_greedy
 from common.runinfo import run_line
 from rec import loop
 from rec.data import RecBatches, fixed_set
-from rec.model import ARCHS, narrow_lstm_into, widen_checked
+from rec.model import ARCHS, narrow_lstm_into, widen_checked, widen_lstm_into
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_DIR = os.path.join(HERE, "..", "runs", "rec")
@@ -26,6 +26,12 @@ def init_from(model, path):
         # A narrower LSTM from a wider one: the units that matter most are kept.
         try:
             return narrow_lstm_into(model, ck["model"])
+        except ValueError as e:
+            raise SystemExit("%s: %s" % (path, e))
+    if hh is not None and hh.shape[1] < model.hidden:
+        # A wider LSTM from a narrower one: the added units start silent.
+        try:
+            return widen_lstm_into(model, ck["model"])
         except ValueError as e:
             raise SystemExit("%s: %s" % (path, e))
     if any(k in own and own[k].shape != v.shape for k, v in ck["model"].items()):
