@@ -446,6 +446,24 @@ train_rec() {
       --codes 0.12 --harvest ${H18%,runs/harvest-n9code},runs/harvest-q2code,runs/harvest-q2code >> logs/rec37.log 2>&1
   $PY -m common.average --out runs/rec18.pt runs/rec36avg.pt runs/rec37/last.pt
   $PY -m rec.export --ckpt runs/rec18.pt --fixtures
+  # v19: v18 averaged with three cycles that also draw lines cut by detector v11 from browser
+  # pages and from browser pages photographed: two from v18, one from the average of the three.
+  if fresh; then rm -rf runs/harvest-v11web runs/harvest-v11photo runs/rec39 runs/rec40 runs/rec42 runs/det-v11; fi
+  det_boxes runs/det-v11 det/runs/q7/last.pt
+  WEB11="--browser --markers 0.3 --items 0.5 --code 0.3 --lead-tokens 0.3 --jitter --draw-jobs 4"
+  harvest runs/harvest-v11web runs/det-v11 --seed 6868 $WEB11
+  harvest runs/harvest-v11photo runs/det-v11 --seed 6464 --photo $WEB11
+  H19="--harvest-share 0.4 --val 1000 --eval-every 400 --screen-text 0.3 --codes 0.12 --threads 7 --workers 4 \
+      --harvest ${H18%,runs/harvest-n9code},runs/harvest-q2code,runs/harvest-v11web,runs/harvest-v11photo"
+  $PY -m rec.train --init runs/rec18.pt --run-dir runs/rec39 --steps 1200 --keep 800 1200 --lr 1.2e-4 --seed 55 \
+      $H19 >> logs/rec39.log 2>&1
+  $PY -m rec.train --init runs/rec18.pt --run-dir runs/rec40 --steps 1600 --keep 800 1200 1600 --lr 3e-4 --seed 56 \
+      $H19 >> logs/rec40.log 2>&1
+  $PY -m common.average --out runs/rec3940avg.pt runs/rec18.pt runs/rec39/last.pt runs/rec40/last.pt
+  $PY -m rec.train --init runs/rec3940avg.pt --run-dir runs/rec42 --steps 1200 --keep 800 1200 --lr 1.5e-4 --seed 57 \
+      $H19 >> logs/rec42.log 2>&1
+  $PY -m common.average --out runs/rec19.pt runs/rec18.pt runs/rec39/last.pt runs/rec40/last.pt runs/rec42/last.pt
+  $PY -m rec.export --ckpt runs/rec19.pt --fixtures
 }
 
 train_cls() {
