@@ -137,9 +137,10 @@ def families():
 class _Builder:
     """Collects the page's HTML and, per text line, its size and colours."""
 
-    def __init__(self, rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0, code=0.0):
+    def __init__(self, rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0, code=0.0, tinted=0.0):
         self.rng, self.w, self.h = rng, w, h
         self.lead_tokens, self.markers, self.items, self.code = lead_tokens, markers, items, code
+        self.tinted = tinted
         self.py = random.Random(int(rng.integers(1 << 31)))
         prop, mono = families()
         self.theme = THEMES[int(rng.integers(len(THEMES)))]
@@ -244,10 +245,16 @@ class _Builder:
         """A label on a pill or tag of its own colour (a state, an architecture, a count): the
         pill is not text, the label's ink is."""
         t = self.theme
-        fill = _mix(t[4], bg, self.rng.uniform(0.0, 0.85))
-        fg = "#ffffff" if contrast("#ffffff", fill) > contrast(t[2], fill) else t[2]
-        if self.rng.random() < 0.3:
-            fg = t[4] if contrast(t[4], fill) > 2.5 else fg
+        if self.tinted and self.rng.random() < self.tinted:   # drawn only then
+            # A tinted tag: a light wash of the accent with the label in the accent itself, as
+            # package, issue and state lists show them, often under 3:1.
+            fill = _mix(t[4], bg, self.rng.uniform(0.75, 0.92))
+            fg = _mix(t[4], t[2] if self.rng.random() < 0.4 else bg, self.rng.uniform(0.0, 0.45))
+        else:
+            fill = _mix(t[4], bg, self.rng.uniform(0.0, 0.85))
+            fg = "#ffffff" if contrast("#ffffff", fill) > contrast(t[2], fill) else t[2]
+            if self.rng.random() < 0.3:
+                fg = t[4] if contrast(t[4], fill) > 2.5 else fg
         return '<div style="display:inline-flex;flex:none;background:%s;border-radius:%dpx;padding:%dpx %dpx">%s</div>' % (
             fill, int(self.rng.choice([3, 4, 8, 10, 12])), int(self.rng.integers(1, 4)), int(self.rng.integers(4, 11)),
             self.line(s, size, fg, fill, weight=int(self.rng.choice([400, 500, 600]))))
@@ -556,15 +563,16 @@ def _chromium(args, html_path, w, h):
                           timeout=TIMEOUT, check=False)
 
 
-def render(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0, code=0.0):
+def render(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0, code=0.0, tinted=0.0):
     """(RGB image h x w, [(quad, text, size, contrast, ok)], builder) of one drawn page, or None.
     lead_tokens: share of the Latin lines opened by a short token (common.screen_text.lead_token);
     markers: share of the places before a label (check box, icon or nothing) given a marker glyph
     instead ("\u2022", "\u2192", "\u2713"), which is not text; items: share of the places given one
     of the further screen items (_Builder.item: badges, the browser's list bullets, menu bars,
     icons in table cells, numeric columns, terms, lone code marks); code: share of the code lines
-    and term lists drawn as editors and help texts style them (_Builder.coded)."""
-    b = _Builder(rng, w, h, cjk, lead_tokens, markers, items, code)
+    and term lists drawn as editors and help texts style them (_Builder.coded); tinted: share of the
+    badges drawn as tinted tags, the label in the accent on a wash of it (_Builder.badge)."""
+    b = _Builder(rng, w, h, cjk, lead_tokens, markers, items, code, tinted)
     doc = b.html()
     hinting = str(rng.choice(["none", "slight", "medium", "full"]))
     with tempfile.TemporaryDirectory(prefix="ketrun-web-") as tmp:
@@ -601,11 +609,11 @@ def render(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0, code=0
     return img[:h, :w, ::-1].copy(), lines, b
 
 
-def page(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0, code=0.0):
+def page(rng, w, h, cjk=False, lead_tokens=0.0, markers=0.0, items=0.0, code=0.0, tinted=0.0):
     """det.valpages.page's form: (RGB image, quads, tiny, info) with info.texts, .sizes,
     .contrasts, .cjk (and .kana on a CJK page); lines that leave their column or the window come
     back as tiny (ignored). cjk: a Chinese or Japanese page (rec_cjk.valpages's kind)."""
-    got = render(rng, w, h, cjk, lead_tokens, markers, items, code)
+    got = render(rng, w, h, cjk, lead_tokens, markers, items, code, tinted)
     if got is None:
         return None
     img, lines, b = got
@@ -636,13 +644,16 @@ def main():
     ap.add_argument("--code", type=float, default=0.0,
                     help="share of the code lines and term lists drawn as editors and help texts style them: "
                          "keywords in bold, comments in italics, options with their descriptions on one line")
+    ap.add_argument("--tinted", type=float, default=0.0,
+                    help="share of the badges drawn as tinted tags: the label in the accent on a light wash of it")
     a = ap.parse_args()
     if a.seed in VALIDATION_SEEDS:
         raise SystemExit("seed %d draws validation pages" % a.seed)
     for d in ("images", "gt"):
         os.makedirs(os.path.join(a.out, d), exist_ok=True)
     n = 0
-    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, a.cjk, a.lead_tokens, a.markers, a.items, a.code), a.jobs):
+    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, a.cjk, a.lead_tokens, a.markers, a.items, a.code, a.tinted),
+                                                    a.jobs):
         cv2.imwrite(os.path.join(a.out, "images", "%05d.png" % k), img[:, :, ::-1])
         lines = [{"box": q.tolist(), "text": t, "ignore": bool(s)} for q, t, s in zip(quads, info.texts, tiny)]
         with open(os.path.join(a.out, "gt", "%05d.json" % k), "w", encoding="utf-8") as f:

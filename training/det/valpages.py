@@ -8,6 +8,7 @@
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-marks --browser --markers-only --seed 4848 --pages 60
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-items --browser --items --seed 4949 --pages 60
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-code --browser --code --seed 5050 --pages 60
+  /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-tags --browser --tags --seed 5252 --pages 60
 
 Writes OUT/images/<id>.png, OUT/gt/<id>.json (lines: text, box clockwise from top-left tight around
 the ink, size_px, contrast, ignore) and OUT/manifest.json, so that the evaluation's scorer and
@@ -22,7 +23,8 @@ list markers before labels (not text) and lines opened by a short token ("- ", "
 screen items of det/browser_pages.py (badges, list bullets, menu bars, icons in table cells, numeric
 columns, terms, lone code marks) beside icons and tokens, with --code as --items with code lines and
 option lists styled as editors and help texts show them (bold keywords, italic comments, options and
-their descriptions on one line). Latin pages only;
+their descriptions on one line), with --tags as --items with most badges drawn as tinted tags (the
+label in the accent on a light wash of it, often under 3:1). Latin pages only;
 lines under 5 px, under 8 px fonts or with characters outside dictionary v1 are marked ignore.
 """
 import argparse
@@ -38,7 +40,7 @@ from det import browser_pages, synth
 
 #: The seeds of our validation pages (det.valpages's, its --screen-text's, --browser's and --icons'; rec_cjk.valpages's
 #: and its --browser's): training never draws pages with them.
-VALIDATION_SEEDS = (5151, 6161, 6262, 6363, 4747, 4848, 4949, 5050)
+VALIDATION_SEEDS = (5151, 6161, 6262, 6363, 4747, 4848, 4949, 5050, 5252)
 
 #: Shares of lines opened by a short token and of labels given a marker or icon on --icons pages.
 ICON_PAGE_LEAD_TOKENS, ICON_PAGE_MARKERS = 0.3, 0.3
@@ -48,6 +50,8 @@ MARKER_PAGE_MARKERS = 0.6
 ITEM_PAGE_ITEMS = 0.5
 #: Share of the code lines and term lists styled as editors and help texts show them on --code pages.
 CODE_PAGE_CODE = 0.6
+#: Share of the badges drawn as tinted tags on --tags pages (as --items pages otherwise).
+TAG_PAGE_TINTED = 0.7
 
 SIZES = ((1280, 800), (1440, 900), (1024, 768), (800, 600), (1920, 1080), (1366, 768), (390, 844), (600, 400))
 
@@ -138,12 +142,14 @@ def main():
                          "terms and lone code marks, beside --icons' icons and tokens")
     ap.add_argument("--code", action="store_true",
                     help="with --browser: as --items, with code lines and option lists styled as editors show them")
+    ap.add_argument("--tags", action="store_true",
+                    help="with --browser: as --items, with most badges drawn as tinted tags")
     ap.add_argument("--jobs", type=int, default=8, help="pages drawn at once (--browser)")
     a = ap.parse_args()
     share = SCREEN_PAGE_SHARE if a.screen_text else 0.0
     prefix = "web" if a.browser else "pho" if a.photo else "doc" if a.screen_text else "val"
-    if (a.icons or a.markers_only or a.items or a.code) and not a.browser:
-        ap.error("--icons, --markers-only, --items and --code need --browser")
+    if (a.icons or a.markers_only or a.items or a.code or a.tags) and not a.browser:
+        ap.error("--icons, --markers-only, --items, --code and --tags need --browser")
     page_fn = browser_pages.page if a.browser else lambda r, w, h: page(r, w, h, share)
     if a.icons:
         page_fn = lambda r, w, h: browser_pages.page(r, w, h, lead_tokens=ICON_PAGE_LEAD_TOKENS,  # noqa: E731
@@ -152,6 +158,10 @@ def main():
         page_fn = lambda r, w, h: browser_pages.page(r, w, h, lead_tokens=ICON_PAGE_LEAD_TOKENS,  # noqa: E731
                                                      markers=ICON_PAGE_MARKERS, items=ITEM_PAGE_ITEMS,
                                                      code=CODE_PAGE_CODE)
+    elif a.tags:
+        page_fn = lambda r, w, h: browser_pages.page(r, w, h, lead_tokens=ICON_PAGE_LEAD_TOKENS,  # noqa: E731
+                                                     markers=ICON_PAGE_MARKERS, items=ITEM_PAGE_ITEMS,
+                                                     tinted=TAG_PAGE_TINTED)
     elif a.items:
         page_fn = lambda r, w, h: browser_pages.page(r, w, h, lead_tokens=ICON_PAGE_LEAD_TOKENS,  # noqa: E731
                                                      markers=ICON_PAGE_MARKERS, items=ITEM_PAGE_ITEMS)
