@@ -652,8 +652,8 @@ def main():
     for d in ("images", "gt"):
         os.makedirs(os.path.join(a.out, d), exist_ok=True)
     n = 0
-    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, lambda r, w, h: page(r, w, h, a.cjk, a.lead_tokens, a.markers, a.items, a.code, a.tinted),
-                                                    a.jobs):
+    draw = lambda r, w, h: page(r, w, h, a.cjk, a.lead_tokens, a.markers, a.items, a.code, a.tinted)  # noqa: E731
+    for k, _, img, quads, tiny, info in draw_pages(a.pages, a.seed, SIZES, draw, a.jobs):
         cv2.imwrite(os.path.join(a.out, "images", "%05d.png" % k), img[:, :, ::-1])
         lines = [{"box": q.tolist(), "text": t, "ignore": bool(s)} for q, t, s in zip(quads, info.texts, tiny)]
         with open(os.path.join(a.out, "gt", "%05d.json" % k), "w", encoding="utf-8") as f:
