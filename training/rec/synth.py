@@ -7,6 +7,7 @@ side, sometimes tight), then degraded (JPEG, blur, down-and-up scaling, noise, u
 small rotation and perspective). The crop is at source resolution; the recogniser and the
 classifier resize it exactly as the engine does (see preprocess.py).
 """
+import bisect
 import io
 import math
 import random
@@ -26,6 +27,8 @@ PANGO_SHARE = 0.45
 
 _font_cache = {}
 _families = None
+#: Cumulative draw weights of _families (None: every family equally likely).
+_cum_weights = None
 
 
 def _families_list():
@@ -34,6 +37,36 @@ def _families_list():
         fams = fontlib.by_family()
         _families = [(k, fams[k]) for k in sorted(fams)]
     return _families
+
+
+def families():
+    """[(family, [font paths])] that lines are drawn in, sorted by family name."""
+    return list(_families_list())
+
+
+def restrict_families(fams):
+    """Draws every later line in fams ([(family, [paths])], equally likely) only."""
+    global _families, _cum_weights
+    _families, _cum_weights = list(fams), None
+
+
+def weight_families(weights):
+    """Draws family f with probability proportional to weights.get(f, 1.0) (a weight <= 0 never);
+    the rest of a line's drawing is unchanged."""
+    global _cum_weights
+    total, cum = 0.0, []
+    for name, _ in _families_list():
+        total += max(0.0, float(weights.get(name, 1.0)))
+        cum.append(total)
+    if total <= 0:
+        raise ValueError("no font family has a positive weight")
+    _cum_weights = cum
+
+
+def _draw_family(rng, fams):
+    if _cum_weights is None:
+        return fams[rng.randrange(len(fams))]
+    return fams[min(len(fams) - 1, bisect.bisect_right(_cum_weights, rng.random() * _cum_weights[-1]))]
 
 
 def _font(path, size):
@@ -51,7 +84,7 @@ def _pick_font(rng, text):
     fams = _families_list()
     mono_bias = rng.random() < 0.15
     for _ in range(6):
-        name, paths = fams[rng.randrange(len(fams))]
+        name, paths = _draw_family(rng, fams)
         path = paths[rng.randrange(len(paths))]
         if mono_bias and not fontlib.is_mono(path) and rng.random() < 0.7:
             continue

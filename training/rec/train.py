@@ -10,7 +10,8 @@ import torch
 
 from common.charset import NUM_CLASSES, decode_greedy
 from common.runinfo import run_line
-from rec import loop
+from rec import loop, synth
+from rec.fontcheck import family_weights
 from rec.data import RecBatches, fixed_set
 from rec.model import ARCHS, narrow_lstm_into, widen_checked, widen_lstm_into
 
@@ -64,13 +65,25 @@ def main():
     ap.add_argument("--codes", type=float, default=0.0,
                     help="share of the other rendered lines whose text holds code tokens (common.screen_text."
                          "coded_line: hashes, versions, character sets, part numbers)")
+    ap.add_argument("--font-weights", metavar="REPORT",
+                    help="draw font families by how often they are misread: a report of rec.fontcheck --out "
+                         "(its checkpoint: the one trained from)")
+    ap.add_argument("--font-cap", type=float, default=3.0,
+                    help="with --font-weights: a family is drawn at most this many times more (or less) often "
+                         "than with equal weights")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
     print(run_line(vars(args)), flush=True)
     model = ARCHS[args.arch](NUM_CLASSES)
-    loop.run(args, model, args.arch, init_from, fixed_set(args.val, seed=777001),
+    val = fixed_set(args.val, seed=777001)      # the same validation lines whatever the weights
+    if args.font_weights:
+        weights = family_weights(args.font_weights, args.font_cap)
+        synth.weight_families(weights)
+        print("font families weighted from %s: %s" % (args.font_weights, ", ".join(
+            "%s %.2f" % kv for kv in sorted(weights.items(), key=lambda kv: -kv[1])[:8])), flush=True)
+    loop.run(args, model, args.arch, init_from, val,
              functools.partial(RecBatches, screen_share=args.screen_text, tight=args.tight_ends, codes=args.codes), decode_greedy)
 
 
