@@ -134,6 +134,26 @@ def families():
     return _FAMILIES
 
 
+#: {family: draw weight} of the pages' Latin families (None: every family equally likely).
+_FAMILY_WEIGHTS = None
+
+
+def weight_families(weights):
+    """Draws a page's Latin families with probability proportional to weights.get(family, 1.0)
+    (a weight <= 0 never); None draws them all equally likely again."""
+    global _FAMILY_WEIGHTS
+    _FAMILY_WEIGHTS = None if weights is None else dict(weights)
+
+
+def _draw_family(rng, names):
+    if _FAMILY_WEIGHTS is None:
+        return names[int(rng.integers(len(names)))]
+    w = np.array([max(0.0, float(_FAMILY_WEIGHTS.get(n, 1.0))) for n in names])
+    if w.sum() <= 0:
+        return names[int(rng.integers(len(names)))]
+    return names[int(rng.choice(len(names), p=w / w.sum()))]
+
+
 class _Builder:
     """Collects the page's HTML and, per text line, its size and colours."""
 
@@ -144,9 +164,9 @@ class _Builder:
         self.py = random.Random(int(rng.integers(1 << 31)))
         prop, mono = families()
         self.theme = THEMES[int(rng.integers(len(THEMES)))]
-        self.ui = prop[int(rng.integers(len(prop)))]
-        self.body = prop[int(rng.integers(len(prop)))] if rng.random() < 0.5 else self.ui
-        self.mono = mono[int(rng.integers(len(mono)))]
+        self.ui = _draw_family(rng, prop)
+        self.body = _draw_family(rng, prop) if rng.random() < 0.5 else self.ui
+        self.mono = _draw_family(rng, mono)
         self.cjk = None
         if cjk:
             # A Chinese or Japanese page: its lines mostly in one script, drawn in one CJK face

@@ -35,6 +35,7 @@ from common.charset import CHARSET
 from common.charset_cjk import CHARSET as CJK_CHARSET
 from det import synth as page_synth
 from det import browser_pages
+from rec.fontcheck import family_weights
 from det.valpages import SCREEN_PAGE_SHARE, SIZES, VALIDATION_SEEDS, draw_pages, page
 from rec.evalcrops import crop_box
 from rec_cjk.valpages import page as cjk_page
@@ -141,6 +142,10 @@ def main():
                     help="with --browser: share of the places given a further screen item (det/browser_pages.py)")
     ap.add_argument("--code", type=float, default=0.0,
                     help="with --browser: share of the code lines and term lists styled as editors show them")
+    ap.add_argument("--font-weights", metavar="REPORT",
+                    help="with --browser: draw the pages' font families by how often a recogniser misreads "
+                         "them (a report of rec.fontcheck --out; weighted as rec.train --font-weights)")
+    ap.add_argument("--font-cap", type=float, default=3.0, help="with --font-weights: as rec.train's")
     ap.add_argument("--draw-jobs", type=int, default=8, help="pages drawn at once with --browser")
     ap.add_argument("--jitter", action="store_true",
                     help="also cut each line a second time through its box with the edges moved by a "
@@ -154,6 +159,8 @@ def main():
         share = SCREEN_PAGE_SHARE if a.screen_text else 0.0
         page_fn = lambda r, w, h: page(r, w, h, share, a.thin_ends, a.lead_tokens)  # noqa: E731
     if a.browser:
+        if a.font_weights:
+            browser_pages.weight_families(family_weights(a.font_weights, a.font_cap))
         page_fn = lambda r, w, h: browser_pages.page(r, w, h, cjk=a.cjk, lead_tokens=a.lead_tokens,  # noqa: E731
                                                      markers=a.markers, items=a.items, code=a.code)
     img_dir, res_dir, crop_dir = (os.path.join(a.out, d) for d in ("pages", "found", "crops"))
