@@ -372,6 +372,32 @@ def render_crop(rng, text=None, max_width_ratio=None, tight=0.0):
     return crop, t
 
 
+def render_clean(rng, path, size, text):
+    """One line as a clean screen shows it: text in the font file path at size px, by Pango/Cairo
+    or PIL (PANGO_SHARE), in colours of _colors over a plain background, cut with the engine's
+    usual margin (box_margin of the text height); no neighbours, widgets, tilt, fringes or
+    degradations. Returns the BGR uint8 crop, or None when the font draws no ink for text."""
+    pad = int(size * 1.3) + 6
+    cover = None
+    if rng.random() < PANGO_SHARE:
+        cover = pango_text.render_mask(path, size, text, pad, rng)
+    mask = cover.max(axis=2) if cover is not None else _render_mask(_font(path, size), text, pad)
+    ys, xs = np.nonzero(mask > 0.08)
+    if len(ys) == 0:
+        return None
+    iy0, iy1, ix0, ix1 = ys.min(), ys.max() + 1, xs.min(), xs.max() + 1
+    th = max(iy1 - iy0, 0.55 * size)
+    bg, fg = _colors(rng)
+    canvas = np.empty(mask.shape + (3,), np.float32)
+    canvas[:] = bg
+    a = mask[:, :, None] if cover is None else cover
+    img = canvas * (1 - a) + np.array(fg, np.float32) * a
+    m = box_margin(th)
+    y0, y1 = int(round(max(0, iy0 - m))), int(round(min(img.shape[0], iy1 + m)))
+    x0, x1 = int(round(max(0, ix0 - m))), int(round(min(img.shape[1], ix1 + m)))
+    return np.clip(img[y0:y1, x0:x1], 0, 255).astype(np.uint8)
+
+
 def _draw_widget(rng, canvas, ix0, ix1, iy0, iy1, th, fg, bg):
     """Draw a UI widget left or right of the ink box; returns its (x0, x1) or None if it fell off."""
     H, W = canvas.shape[:2]
