@@ -463,7 +463,17 @@ train_rec() {
   $PY -m rec.train --init runs/rec3940avg.pt --run-dir runs/rec42 --steps 1200 --keep 800 1200 --lr 1.5e-4 --seed 57 \
       $H19 >> logs/rec42.log 2>&1
   $PY -m common.average --out runs/rec19.pt runs/rec18.pt runs/rec39/last.pt runs/rec40/last.pt runs/rec42/last.pt
-  $PY -m rec.export --ckpt runs/rec19.pt --fixtures
+  # v20: v19 averaged with two cycles from it that draw the font families v19 misreads most
+  # more often (rec.fontcheck on training's kind of lines; see the training guide).
+  if fresh; then rm -rf runs/rec45 runs/rec46; fi
+  $PY -m rec.fontcheck --ckpt runs/rec19.pt --jobs 12 --out runs/fontcheck-v19.json
+  H20="$H19 --font-weights runs/fontcheck-v19.json"
+  $PY -m rec.train --init runs/rec19.pt --run-dir runs/rec45 --steps 1200 --keep 800 1200 --lr 2e-4 --seed 58 \
+      $H20 >> logs/rec45.log 2>&1
+  $PY -m rec.train --init runs/rec19.pt --run-dir runs/rec46 --steps 1600 --keep 800 1200 1600 --lr 3e-4 --seed 59 \
+      $H20 >> logs/rec46.log 2>&1
+  $PY -m common.average --out runs/rec20.pt runs/rec19.pt runs/rec45/last.pt runs/rec46/last.pt
+  $PY -m rec.export --ckpt runs/rec20.pt --fixtures
 }
 
 train_cls() {
