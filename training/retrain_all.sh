@@ -472,7 +472,19 @@ train_rec() {
       $H20 >> logs/rec45.log 2>&1
   $PY -m rec.train --init runs/rec19.pt --run-dir runs/rec46 --steps 1600 --keep 800 1200 1600 --lr 3e-4 --seed 59 \
       $H20 >> logs/rec46.log 2>&1
-  $PY -m common.average --out runs/rec20.pt runs/rec19.pt runs/rec45/last.pt runs/rec46/last.pt
+  $PY -m common.average --out runs/rec4546avg.pt runs/rec19.pt runs/rec45/last.pt runs/rec46/last.pt
+  # ... averaged once more with a long cycle from it whose families are weighted by v19's clean
+  # reading, which also draws lines cut from pages in font-weighted families.
+  if fresh; then rm -rf runs/harvest-f1web runs/harvest-f1photo runs/rec53; fi
+  $PY -m rec.fontcheck --ckpt runs/rec19.pt --clean --lines 300 --jobs 4 --out runs/fontcheck-v19clean.json
+  harvest runs/harvest-f1web runs/det-v11 --seed 4141 $WEB11 --font-weights runs/fontcheck-v19.json
+  harvest runs/harvest-f1photo runs/det-v11 --seed 4343 --photo $WEB11 --font-weights runs/fontcheck-v19.json
+  $PY -m rec.train --init runs/rec4546avg.pt --run-dir runs/rec53 --steps 4000 --keep 1000 2000 3000 4000 \
+      --lr 5e-4 --seed 66 --harvest-share 0.4 --val 1000 --eval-every 500 --screen-text 0.3 --codes 0.12 \
+      --threads 8 --workers 4 --font-weights runs/fontcheck-v19clean.json --font-cap 2 \
+      --harvest ${H18%,runs/harvest-n9code},runs/harvest-q2code,runs/harvest-v11web,runs/harvest-v11photo,runs/harvest-f1web,runs/harvest-f1photo \
+      >> logs/rec53.log 2>&1
+  $PY -m common.average --out runs/rec20.pt runs/rec4546avg.pt runs/rec53/last.pt
   $PY -m rec.export --ckpt runs/rec20.pt --fixtures
 }
 
