@@ -183,6 +183,19 @@ def page_fonts():
     return out
 
 
+def family_weights(path, cap=3.0):
+    """{family: draw weight} from a report that rec.fontcheck --out wrote: a family's share of
+    lines misread over the mean share, kept within [1 / cap, cap], so that a family misread twice
+    as often as the mean is drawn twice as often."""
+    with open(path) as f:
+        fams = json.load(f)["families"]
+    miss = {n: 1.0 - v["exact"] for n, v in fams.items()}
+    mean = sum(miss.values()) / max(1, len(miss))
+    if mean <= 0:
+        return {n: 1.0 for n in miss}
+    return {n: min(cap, max(1.0 / cap, m / mean)) for n, m in miss.items()}
+
+
 if __name__ == "__main__":
     fams = by_family()
     print(len(list_fonts()), "fonts in", len(fams), "families")

@@ -1,14 +1,16 @@
 """How well a recogniser reads each font family: the same synthetic lines as training draws them
 (rec.data.make_sample: all renderers, sizes, margins and degradations, half of them screen text),
-or with --clean lines as a clean screen shows them, but every line in one family, read by a checkpoint in PyTorch. Lines come from a seed that
-training never uses, the same for every family, so families are compared on the same texts.
+or with --clean lines as a clean screen shows them, but every line in one family, read by a
+checkpoint in PyTorch. Lines come from a seed that training never uses, the same for every
+family, so families are compared on the same texts.
 
   /usr/bin/python3 -m rec.fontcheck --ckpt checkpoints/rec_v19.pt --out runs/fontcheck-v19.json
                                     [--lines 250] [--jobs 6] [--clean]      (run from training/)
 
 Prints the families from the worst read to the best; --out writes
-{"ckpt", "lines", "seed", "families": {family: {"exact", "cer"}}}, which rec.train --font-weights
-reads to draw the families that are read worst more often.
+{"ckpt", "lines", "seed", "clean", "families": {family: {"exact", "cer"}}}, from which
+common.fonts.family_weights gives rec.train --font-weights and rec.harvest --font-weights the
+draw weights of the families.
 """
 import argparse
 import json
@@ -83,19 +85,6 @@ def _family(job):
         errors += e
         chars += len(text)
     return name, ok / lines, errors / max(1, chars)
-
-
-def family_weights(path, cap=3.0):
-    """{family: draw weight} from a report that --out wrote: a family's share of lines misread over
-    the mean share, kept within [1 / cap, cap], so that a family misread twice as often as the
-    mean is drawn twice as often."""
-    with open(path) as f:
-        fams = json.load(f)["families"]
-    miss = {n: 1.0 - v["exact"] for n, v in fams.items()}
-    mean = sum(miss.values()) / max(1, len(miss))
-    if mean <= 0:
-        return {n: 1.0 for n in miss}
-    return {n: min(cap, max(1.0 / cap, m / mean)) for n, m in miss.items()}
 
 
 def main():

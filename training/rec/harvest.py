@@ -33,9 +33,9 @@ import numpy as np
 
 from common.charset import CHARSET
 from common.charset_cjk import CHARSET as CJK_CHARSET
+from common.fonts import family_weights
 from det import synth as page_synth
 from det import browser_pages
-from rec.fontcheck import family_weights
 from det.valpages import SCREEN_PAGE_SHARE, SIZES, VALIDATION_SEEDS, draw_pages, page
 from rec.evalcrops import crop_box
 from rec_cjk.valpages import page as cjk_page

@@ -9,9 +9,9 @@ import os
 import torch
 
 from common.charset import NUM_CLASSES, decode_greedy
+from common.fonts import family_weights
 from common.runinfo import run_line
 from rec import loop, synth
-from rec.fontcheck import family_weights
 from rec.data import RecBatches, fixed_set
 from rec.model import ARCHS, narrow_lstm_into, widen_checked, widen_lstm_into
 
