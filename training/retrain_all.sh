@@ -485,7 +485,21 @@ train_rec() {
       --harvest ${H18%,runs/harvest-n9code},runs/harvest-q2code,runs/harvest-v11web,runs/harvest-v11photo,runs/harvest-f1web,runs/harvest-f1photo \
       >> logs/rec53.log 2>&1
   $PY -m common.average --out runs/rec20.pt runs/rec4546avg.pt runs/rec53/last.pt
-  $PY -m rec.export --ckpt runs/rec20.pt --fixtures
+  # v21: v20 averaged with two long cycles from it, one weighted by v19's clean reading, one by
+  # v20's with two more harvests of pages in families weighted the same way.
+  if fresh; then rm -rf runs/harvest-g1web runs/harvest-g1photo runs/rec55 runs/rec56; fi
+  $PY -m rec.fontcheck --ckpt runs/rec20.pt --clean --lines 300 --jobs 4 --out runs/fontcheck-v20clean.json
+  harvest runs/harvest-g1web runs/det-v11 --seed 3131 $WEB11 --font-weights runs/fontcheck-v20clean.json
+  harvest runs/harvest-g1photo runs/det-v11 --seed 3434 --photo $WEB11 --font-weights runs/fontcheck-v20clean.json
+  H21="--harvest-share 0.4 --val 1000 --screen-text 0.3 --codes 0.12 --threads 7 --workers 3 --lr 5e-4 --font-cap 2"
+  H21H="${H18%,runs/harvest-n9code},runs/harvest-q2code,runs/harvest-v11web,runs/harvest-v11photo,runs/harvest-f1web,runs/harvest-f1photo"
+  $PY -m rec.train --init runs/rec20.pt --run-dir runs/rec55 --steps 4000 --keep 1000 2000 3000 4000 --seed 68 \
+      --eval-every 500 --font-weights runs/fontcheck-v19clean.json $H21 --harvest $H21H >> logs/rec55.log 2>&1
+  $PY -m rec.train --init runs/rec20.pt --run-dir runs/rec56 --steps 6000 --keep 2000 4000 5000 6000 --seed 69 \
+      --eval-every 1000 --font-weights runs/fontcheck-v20clean.json $H21 \
+      --harvest $H21H,runs/harvest-g1web,runs/harvest-g1photo >> logs/rec56.log 2>&1
+  $PY -m common.average --out runs/rec21.pt runs/rec20.pt runs/rec55/last.pt runs/rec56/last.pt
+  $PY -m rec.export --ckpt runs/rec21.pt --fixtures
 }
 
 train_cls() {
