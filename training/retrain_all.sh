@@ -479,11 +479,11 @@ train_rec() {
   $PY -m rec.fontcheck --ckpt runs/rec19.pt --clean --lines 300 --jobs 4 --out runs/fontcheck-v19clean.json
   harvest runs/harvest-f1web runs/det-v11 --seed 4141 $WEB11 --font-weights runs/fontcheck-v19.json
   harvest runs/harvest-f1photo runs/det-v11 --seed 4343 --photo $WEB11 --font-weights runs/fontcheck-v19.json
+  HF1="${H18%,runs/harvest-n9code},runs/harvest-q2code,runs/harvest-v11web,runs/harvest-v11photo,runs/harvest-f1web,runs/harvest-f1photo"
   $PY -m rec.train --init runs/rec4546avg.pt --run-dir runs/rec53 --steps 4000 --keep 1000 2000 3000 4000 \
       --lr 5e-4 --seed 66 --harvest-share 0.4 --val 1000 --eval-every 500 --screen-text 0.3 --codes 0.12 \
       --threads 8 --workers 4 --font-weights runs/fontcheck-v19clean.json --font-cap 2 \
-      --harvest ${H18%,runs/harvest-n9code},runs/harvest-q2code,runs/harvest-v11web,runs/harvest-v11photo,runs/harvest-f1web,runs/harvest-f1photo \
-      >> logs/rec53.log 2>&1
+      --harvest $HF1 >> logs/rec53.log 2>&1
   $PY -m common.average --out runs/rec20.pt runs/rec4546avg.pt runs/rec53/last.pt
   # v21: v20 averaged with two long cycles from it, one weighted by v19's clean reading, one by
   # v20's with two more harvests of pages in families weighted the same way.
@@ -492,12 +492,11 @@ train_rec() {
   harvest runs/harvest-g1web runs/det-v11 --seed 3131 $WEB11 --font-weights runs/fontcheck-v20clean.json
   harvest runs/harvest-g1photo runs/det-v11 --seed 3434 --photo $WEB11 --font-weights runs/fontcheck-v20clean.json
   H21="--harvest-share 0.4 --val 1000 --screen-text 0.3 --codes 0.12 --threads 7 --workers 3 --lr 5e-4 --font-cap 2"
-  H21H="${H18%,runs/harvest-n9code},runs/harvest-q2code,runs/harvest-v11web,runs/harvest-v11photo,runs/harvest-f1web,runs/harvest-f1photo"
   $PY -m rec.train --init runs/rec20.pt --run-dir runs/rec55 --steps 4000 --keep 1000 2000 3000 4000 --seed 68 \
-      --eval-every 500 --font-weights runs/fontcheck-v19clean.json $H21 --harvest $H21H >> logs/rec55.log 2>&1
+      --eval-every 500 --font-weights runs/fontcheck-v19clean.json $H21 --harvest $HF1 >> logs/rec55.log 2>&1
   $PY -m rec.train --init runs/rec20.pt --run-dir runs/rec56 --steps 6000 --keep 2000 4000 5000 6000 --seed 69 \
       --eval-every 1000 --font-weights runs/fontcheck-v20clean.json $H21 \
-      --harvest $H21H,runs/harvest-g1web,runs/harvest-g1photo >> logs/rec56.log 2>&1
+      --harvest $HF1,runs/harvest-g1web,runs/harvest-g1photo >> logs/rec56.log 2>&1
   $PY -m common.average --out runs/rec21.pt runs/rec20.pt runs/rec55/last.pt runs/rec56/last.pt
   $PY -m rec.export --ckpt runs/rec21.pt --fixtures
 }
