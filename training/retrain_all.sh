@@ -498,7 +498,22 @@ train_rec() {
       --eval-every 1000 --font-weights runs/fontcheck-v20clean.json $H21 \
       --harvest $HF1,runs/harvest-g1web,runs/harvest-g1photo >> logs/rec56.log 2>&1
   $PY -m common.average --out runs/rec21.pt runs/rec20.pt runs/rec55/last.pt runs/rec56/last.pt
-  $PY -m rec.export --ckpt runs/rec21.pt --fixtures
+  # v22: v21 averaged with three long cycles from it, weighted by v21's clean reading, with two
+  # more harvests of pages in families weighted the same way.
+  if fresh; then rm -rf runs/harvest-h1web runs/harvest-h1photo runs/rec59 runs/rec60 runs/rec63; fi
+  $PY -m rec.fontcheck --ckpt runs/rec21.pt --clean --lines 300 --jobs 4 --out runs/fontcheck-v21clean.json
+  harvest runs/harvest-h1web runs/det-v11 --seed 7878 $WEB11 --font-weights runs/fontcheck-v21clean.json
+  harvest runs/harvest-h1photo runs/det-v11 --seed 8181 --photo $WEB11 --font-weights runs/fontcheck-v21clean.json
+  H22="$H21 --eval-every 500 --font-weights runs/fontcheck-v21clean.json \
+      --harvest $HF1,runs/harvest-g1web,runs/harvest-g1photo,runs/harvest-h1web,runs/harvest-h1photo"
+  $PY -m rec.train --init runs/rec21.pt --run-dir runs/rec59 --steps 4000 --keep 1000 2000 3000 4000 --seed 72 \
+      $H22 >> logs/rec59.log 2>&1
+  $PY -m rec.train --init runs/rec21.pt --run-dir runs/rec60 --steps 3500 --keep 1000 2000 3000 3500 --seed 73 \
+      $H22 >> logs/rec60.log 2>&1
+  $PY -m rec.train --init runs/rec21.pt --run-dir runs/rec63 --steps 3500 --keep 1000 2000 3000 3500 --seed 76 \
+      $H22 --lr 4e-4 >> logs/rec63.log 2>&1
+  $PY -m common.average --out runs/rec22.pt runs/rec21.pt runs/rec59/last.pt runs/rec60/last.pt runs/rec63/last.pt
+  $PY -m rec.export --ckpt runs/rec22.pt --fixtures
 }
 
 train_cls() {
