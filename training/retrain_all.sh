@@ -513,7 +513,12 @@ train_rec() {
   $PY -m rec.train --init runs/rec21.pt --run-dir runs/rec63 --steps 3500 --keep 1000 2000 3000 3500 --seed 76 \
       $H22 --lr 4e-4 >> logs/rec63.log 2>&1
   $PY -m common.average --out runs/rec22.pt runs/rec21.pt runs/rec59/last.pt runs/rec60/last.pt runs/rec63/last.pt
-  $PY -m rec.export --ckpt runs/rec22.pt --fixtures
+  # v23: v22 averaged with one more long cycle from it, on the same harvests and weights.
+  if fresh; then rm -rf runs/rec65; fi
+  $PY -m rec.train --init runs/rec22.pt --run-dir runs/rec65 --steps 3500 --keep 1000 2000 3000 3500 --seed 78 \
+      $H22 --lr 4e-4 >> logs/rec65.log 2>&1
+  $PY -m common.average --out runs/rec23.pt runs/rec22.pt runs/rec65/last.pt
+  $PY -m rec.export --ckpt runs/rec23.pt --fixtures
 }
 
 train_cls() {
