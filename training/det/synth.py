@@ -747,6 +747,26 @@ def degrade(rng, img, quads, strength=1.0):
     return img, quads
 
 
+#: Scales of a page captured or copied at a reduced size (shrink), and the JPEG qualities it may get there.
+SHRINK_SCALES = (0.45, 0.65)
+SHRINK_JPEG_QUALITIES = (15, 45)
+
+
+def shrink(rng, img, quads, jpeg=False):
+    """The page as a screen captured at a reduced scale shows it (a scaled desktop, a copy cut down
+    for a message): area-averaged to a random scale within SHRINK_SCALES and left that small, its
+    quads scaled with it; with jpeg then compressed there. (img, quads) -> (img, quads)."""
+    h, w = img.shape[:2]
+    f = rng.uniform(*SHRINK_SCALES)
+    sw, sh = max(8, int(round(w * f))), max(8, int(round(h * f)))
+    img = cv2.resize(img, (sw, sh), interpolation=cv2.INTER_AREA)
+    quads = (quads * np.float32([sw / w, sh / h])).astype(np.float32) if len(quads) else quads
+    if jpeg:
+        ok, buf = cv2.imencode(".jpg", img, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(*SHRINK_JPEG_QUALITIES))])
+        img = cv2.imdecode(buf, cv2.IMREAD_UNCHANGED)
+    return img, quads
+
+
 def photograph(rng, img, quads):
     """A camera photograph of the screen showing img: the screen seen in perspective and slightly
     turned, its pixel grid beating against the sensor's (moire), the lens's blur, a raised black

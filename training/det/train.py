@@ -30,6 +30,7 @@ SCREEN_SHARE = 0.0  # share of text runs from common.screen_text (--screen-text)
 LEAD_TOKENS = 0.0   # share of text runs opened by a short token (--lead-tokens)
 LONE_ITEMS = 0.0    # share of text runs replaced by a lone item of one to three glyphs (--lone-items)
 THIN_ENDS = 0.0  # share of text runs ending in a thin glyph (--thin-ends)
+SHRINK_SHARE = 0.0  # share of training pages shrunk and left small (--shrink-share)
 
 
 BROWSER_PAGES = None  # folders of det.browser_pages's pages, comma-separated (--browser-pages)
@@ -74,6 +75,10 @@ def make_sample(rng, crop):
         img = cv2.resize(img, (nw, nh), interpolation=cv2.INTER_AREA)
         quads = quads * np.array([nw / pw, nh / ph], np.float32)
         tiny = tiny | ((quads[:, :, 1].max(1) - quads[:, :, 1].min(1)) < 5)
+    if SHRINK_SHARE > 0 and rng.random() < SHRINK_SHARE:  # drawn only then: older runs draw as before
+        img, quads = synth.shrink(rng, img, quads)
+        img = _pad_to(img, crop)
+        tiny = tiny | ((quads[:, :, 1].max(1) - quads[:, :, 1].min(1)) < 5)
     if PHOTO_SHARE > 0 and rng.random() < PHOTO_SHARE:  # drawn only then: older runs draw as before
         img, quads = synth.photograph(rng, img, quads)
     else:
@@ -88,6 +93,16 @@ def make_sample(rng, crop):
     weight = weight[y0:y0 + crop, x0:x0 + crop]
     x = postprocess.normalize(np.ascontiguousarray(img))[0]
     return x, gt.astype(np.float32), mask.astype(np.float32), np.ascontiguousarray(weight)
+
+
+def _pad_to(img, size):
+    """img grown to at least size x size at its right and bottom in the colour of its top-left pixel
+    (a shrunk page can be smaller than a training crop); the quads keep their coordinates."""
+    h, w = img.shape[:2]
+    if h >= size and w >= size:
+        return img
+    return cv2.copyMakeBorder(img, 0, max(0, size - h), 0, max(0, size - w), cv2.BORDER_CONSTANT,
+                              value=tuple(int(v) for v in img[0, 0]))
 
 
 class Pages(IterableDataset):
@@ -233,6 +248,9 @@ def main():
                     help="as --edge-out, in parts of each line's ink height (added to it)")
     ap.add_argument("--photo-share", type=float, default=0.0,
                     help="share of training pages photographed (det/synth.py photograph()) instead of degraded")
+    ap.add_argument("--shrink-share", type=float, default=0.0,
+                    help="share of training pages shrunk to 0.45-0.65 of their size and left so (det/synth.py "
+                         "shrink(): a screen captured at a reduced scale), before they are degraded")
     ap.add_argument("--screen-text", type=float, default=0.0,
                     help="share of text runs drawn from common.screen_text (running text, options, "
                          "change logs, code) instead of word runs")
@@ -266,9 +284,10 @@ def main():
         ap.error("--edge-out-rel takes four numbers")
     targets.EDGE_OUT_REL = args.edge_out_rel
     targets.MIN_KERNEL_LENGTH = args.min_kernel_length
-    global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS, LEAD_TOKENS, LONE_ITEMS, BROWSER_PAGES, BROWSER_SHARE
+    global PHOTO_SHARE, SCREEN_SHARE, THIN_ENDS, LEAD_TOKENS, LONE_ITEMS, BROWSER_PAGES, BROWSER_SHARE, SHRINK_SHARE
     BROWSER_PAGES, BROWSER_SHARE = args.browser_pages, args.browser_share
     PHOTO_SHARE = args.photo_share
+    SHRINK_SHARE = args.shrink_share
     SCREEN_SHARE = args.screen_text
     THIN_ENDS = args.thin_ends
     LEAD_TOKENS = args.lead_tokens

@@ -9,6 +9,7 @@
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-items --browser --items --seed 4949 --pages 60
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-code --browser --code --seed 5050 --pages 60
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-tags --browser --tags --seed 5252 --pages 60
+  /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-shrunk --browser --shrunk --seed 5353 --pages 60
 
 Writes OUT/images/<id>.png, OUT/gt/<id>.json (lines: text, box clockwise from top-left tight around
 the ink, size_px, contrast, ignore) and OUT/manifest.json, so that the evaluation's scorer and
@@ -24,8 +25,11 @@ screen items of det/browser_pages.py (badges, list bullets, menu bars, icons in 
 columns, terms, lone code marks) beside icons and tokens, with --code as --items with code lines and
 option lists styled as editors and help texts show them (bold keywords, italic comments, options and
 their descriptions on one line), with --tags as --items with most badges drawn as tinted tags (the
-label in the accent on a light wash of it, often under 3:1). Latin pages only;
-lines under 5 px, under 8 px fonts or with characters outside dictionary v1 are marked ignore.
+label in the accent on a light wash of it, often under 3:1); with --shrunk every page is shrunk to
+0.45-0.65 of its size and left so, as a screen captured at a reduced scale shows it, every second one
+also JPEG-compressed at that size (det/synth.py shrink()). Latin pages only; lines under 5 px (with
+--shrunk: under SHRUNK_MIN_HEIGHT px once shrunk), under 8 px fonts or with characters outside
+dictionary v1 are marked ignore.
 """
 import argparse
 import concurrent.futures
@@ -40,7 +44,7 @@ from det import browser_pages, synth
 
 #: The seeds of our validation pages (det.valpages's, its --screen-text's, --browser's and --icons'; rec_cjk.valpages's
 #: and its --browser's): training never draws pages with them.
-VALIDATION_SEEDS = (5151, 6161, 6262, 6363, 4747, 4848, 4949, 5050, 5252)
+VALIDATION_SEEDS = (5151, 6161, 6262, 6363, 4747, 4848, 4949, 5050, 5252, 5353)
 
 #: Shares of lines opened by a short token and of labels given a marker or icon on --icons pages.
 ICON_PAGE_LEAD_TOKENS, ICON_PAGE_MARKERS = 0.3, 0.3
@@ -52,6 +56,8 @@ ITEM_PAGE_ITEMS = 0.5
 CODE_PAGE_CODE = 0.6
 #: Share of the badges drawn as tinted tags on --tags pages (as --items pages otherwise).
 TAG_PAGE_TINTED = 0.7
+#: On --shrunk pages, lines whose box is lower than this once shrunk are marked ignore.
+SHRUNK_MIN_HEIGHT = 4.0
 
 SIZES = ((1280, 800), (1440, 900), (1024, 768), (800, 600), (1920, 1080), (1366, 768), (390, 844), (600, 400))
 
@@ -85,19 +91,25 @@ def draw_pages(pages, seed, sizes, page_fn, jobs=1):
                 yield (k, rng) + tuple(got)
 
 
-def write_pages(out, pages, seed, sizes, page_fn, charset, prefix, describe, photo=False, jobs=1):
+def write_pages(out, pages, seed, sizes, page_fn, charset, prefix, describe, photo=False, jobs=1,
+                shrunk=False):
     """Writes pages 0 .. pages-1 to OUT in the evaluation set's layout: page k is page_fn(rng, w, h)
     (-> image, quads, tiny, page) with rng = default_rng([seed, k]) and (w, h) = sizes[k % len], every
     odd one degraded (every one photographed if photo; pages drawn by draw_pages); lines under 5 px or with characters outside
     charset are marked ignore, and describe(page, kind) gives the manifest's (subset, lang), kind being
-    "clean", "degraded" or "photo". Returns (pages, scored lines)."""
+    "clean", "degraded" or "photo". With shrunk every page is shrunk instead (synth.shrink, every
+    odd one JPEG-compressed too; kind "degraded") and lines that end up under SHRUNK_MIN_HEIGHT px
+    high are marked ignore as well. Returns (pages, scored lines)."""
     os.makedirs(os.path.join(out, "images"), exist_ok=True)
     os.makedirs(os.path.join(out, "gt"), exist_ok=True)
     images = []
     n_lines = 0
     for k, rng, img, quads, tiny, p in draw_pages(pages, seed, sizes, page_fn, jobs):
-        kind = "photo" if photo else "degraded" if k % 2 == 1 else "clean"
-        if kind == "photo":
+        kind = "photo" if photo else "degraded" if k % 2 == 1 or shrunk else "clean"
+        if shrunk:
+            img, quads = synth.shrink(rng, img, quads, jpeg=k % 2 == 1)
+            tiny = [bool(t) or float(np.ptp(q[:, 1])) < SHRUNK_MIN_HEIGHT for t, q in zip(tiny, quads)]
+        elif kind == "photo":
             img, quads = synth.photograph(rng, img, quads)
         elif kind == "degraded":
             img, quads = synth.degrade(rng, img, quads)
@@ -115,7 +127,8 @@ def write_pages(out, pages, seed, sizes, page_fn, charset, prefix, describe, pho
         images.append({"id": pid, "image": "images/%s.png" % pid, "gt": "gt/%s.json" % pid,
                        "width": int(img.shape[1]), "height": int(img.shape[0]),
                        "subset": subset, "layout": "synthetic", "lang": lang,
-                       "degradation": {"clean": None, "degraded": ["synthetic"], "photo": ["photo"]}[kind]})
+                       "degradation": ["shrunk"] if shrunk else
+                       {"clean": None, "degraded": ["synthetic"], "photo": ["photo"]}[kind]})
     with open(os.path.join(out, "manifest.json"), "w") as f:
         json.dump({"images": images}, f, indent=1)
     return len(images), n_lines
@@ -144,6 +157,8 @@ def main():
                     help="with --browser: as --items, with code lines and option lists styled as editors show them")
     ap.add_argument("--tags", action="store_true",
                     help="with --browser: as --items, with most badges drawn as tinted tags")
+    ap.add_argument("--shrunk", action="store_true",
+                    help="shrink every page and leave it small, every second one JPEG-compressed too")
     ap.add_argument("--jobs", type=int, default=8, help="pages drawn at once (--browser)")
     a = ap.parse_args()
     share = SCREEN_PAGE_SHARE if a.screen_text else 0.0
@@ -168,7 +183,8 @@ def main():
     elif a.markers_only:
         page_fn = lambda r, w, h: browser_pages.page(r, w, h, markers=MARKER_PAGE_MARKERS)  # noqa: E731
     n, n_lines = write_pages(a.out, a.pages, a.seed, SIZES, page_fn, CHARSET, prefix,
-                             lambda p, kind: (kind, "en"), photo=a.photo, jobs=a.jobs if a.browser else 1)
+                             lambda p, kind: (kind, "en"), photo=a.photo, jobs=a.jobs if a.browser else 1,
+                             shrunk=a.shrunk)
     print("%d pages, %d scored lines -> %s" % (n, n_lines, a.out))
 
 

@@ -3,8 +3,8 @@
 render_crop(rng) -> (BGR uint8 image, text): one line rendered at its real pixel size (8-48 px)
 by Pango/Cairo or by PIL over a light/dark/coloured/gradient/textured background, cut out with the
 kind of margin the detector's grown boxes leave (about 0.4-0.6 x the text height on each
-side, sometimes tight), then degraded (JPEG, blur, down-and-up scaling, noise, uneven light,
-small rotation and perspective). The crop is at source resolution; the recogniser and the
+side, sometimes tight), then degraded (JPEG, blur, down-and-up scaling or, with keep_small,
+down-scaling only, noise, uneven light, small rotation and perspective). The crop is at source resolution; the recogniser and the
 classifier resize it exactly as the engine does (see preprocess.py).
 """
 import bisect
@@ -26,6 +26,8 @@ from common.text import random_line
 PANGO_SHARE = 0.45
 
 _font_cache = {}
+#: Share of the down-scaled lines left small instead of scaled back up (see keep_small).
+_keep_small = 0.0
 _families = None
 #: Cumulative draw weights of _families (None: every family equally likely).
 _cum_weights = None
@@ -61,6 +63,15 @@ def weight_families(weights):
     if total <= 0:
         raise ValueError("no font family has a positive weight")
     _cum_weights = cum
+
+
+def keep_small(share):
+    """Leaves that share of the lines that _degrade scales down at their reduced size (then perhaps
+    JPEG-compressed there), as a screen captured or copied at a reduced scale holds them: 4-7 px
+    text whose compression blocks span whole glyphs. 0, the default, draws no extra random number,
+    so runs without it draw exactly as before."""
+    global _keep_small
+    _keep_small = float(share)
 
 
 def _draw_family(rng, fams):
@@ -480,7 +491,10 @@ def _degrade(rng, img):
         f = rng.uniform(0.45, 0.9)
         small = cv2.resize(img, (max(1, int(w * f)), max(1, int(h * f))), interpolation=rng.choice(
             (cv2.INTER_AREA, cv2.INTER_LINEAR, cv2.INTER_NEAREST)))
-        img = cv2.resize(small, (w, h), interpolation=rng.choice((cv2.INTER_LINEAR, cv2.INTER_CUBIC)))
+        if _keep_small and rng.random() < _keep_small:
+            img = small
+        else:
+            img = cv2.resize(small, (w, h), interpolation=rng.choice((cv2.INTER_LINEAR, cv2.INTER_CUBIC)))
     if rng.random() < 0.15:
         s = rng.uniform(0.3, 1.1)
         img = cv2.GaussianBlur(img, (0, 0), s)

@@ -65,6 +65,9 @@ def main():
     ap.add_argument("--codes", type=float, default=0.0,
                     help="share of the other rendered lines whose text holds code tokens (common.screen_text."
                          "coded_line: hashes, versions, character sets, part numbers)")
+    ap.add_argument("--keep-small", type=float, default=0.0,
+                    help="share of the down-scaled rendered lines left at their reduced size "
+                         "(rec.synth.keep_small: a screen captured at a reduced scale)")
     ap.add_argument("--font-weights", metavar="REPORT",
                     help="draw font families by how often they are misread: a report of rec.fontcheck --out "
                          "(its checkpoint: the one trained from)")
@@ -78,6 +81,7 @@ def main():
     print(run_line(vars(args)), flush=True)
     model = ARCHS[args.arch](NUM_CLASSES)
     val = fixed_set(args.val, seed=777001)      # the same validation lines whatever the weights
+    synth.keep_small(args.keep_small)
     if args.font_weights:
         weights = family_weights(args.font_weights, args.font_cap)
         synth.weight_families(weights)
