@@ -26,8 +26,10 @@ from common.text import random_line
 PANGO_SHARE = 0.45
 
 _font_cache = {}
-#: Share of the down-scaled lines left small instead of scaled back up (see keep_small).
+#: Share of the down-scaled lines left small instead of scaled back up (see keep_small), and the
+#: lowest crop they are left in: below it the text is a few pixels of blur that no label fits.
 _keep_small = 0.0
+KEEP_SMALL_MIN_HEIGHT = 9
 _families = None
 #: Cumulative draw weights of _families (None: every family equally likely).
 _cum_weights = None
@@ -491,7 +493,7 @@ def _degrade(rng, img):
         f = rng.uniform(0.45, 0.9)
         small = cv2.resize(img, (max(1, int(w * f)), max(1, int(h * f))), interpolation=rng.choice(
             (cv2.INTER_AREA, cv2.INTER_LINEAR, cv2.INTER_NEAREST)))
-        if _keep_small and rng.random() < _keep_small:
+        if _keep_small and rng.random() < _keep_small and small.shape[0] >= KEEP_SMALL_MIN_HEIGHT:
             img = small
         else:
             img = cv2.resize(small, (w, h), interpolation=rng.choice((cv2.INTER_LINEAR, cv2.INTER_CUBIC)))
