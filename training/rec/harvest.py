@@ -3,7 +3,7 @@ run through the worker (ketrun-ocr, the bundled detector and its box expansion),
 matched to the one ground-truth line it covers, and the box is cut out with the engine's own crop.
 The recogniser thus learns the margins, the cut glyphs and the widget remains it really gets.
 
-  /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777] [--photo] [--screen-text]
+  /usr/bin/python3 -m rec.harvest --out runs/harvest [--pages 400] [--seed 7777] [--photo | --shrunk] [--screen-text]
                                   [--thin-ends SHARE] [--lead-tokens SHARE] [--browser [--markers SHARE] [--items SHARE] [--code SHARE]]
                                   [--jitter] [-- worker flags]
   (from training/; the bundled models next to build/bin/ketrun-ocr unless the flags name others)
@@ -12,7 +12,8 @@ Writes OUT/crops/<n>.png and OUT/labels.tsv (file, text). The seed must differ f
 validation pages' (det.valpages 5151, rec_cjk.valpages and det.valpages --screen-text 6161,
 det.valpages --browser 6262, rec_cjk.valpages --browser 6363) and
 never be used to draw validation data. --cjk draws Chinese and Japanese pages (for rec_cjk.train
---harvest), --photo photographs every page, --screen-text draws det.valpages --screen-text's pages
+--harvest), --photo photographs every page, --shrunk shrinks every page and leaves it small (as
+det.valpages --shrunk), --screen-text draws det.valpages --screen-text's pages
 (running text, options, change logs, code); --thin-ends gives that share of the Latin text runs a
 thin last or first glyph (det/synth.py Page.thin_ended), --lead-tokens that share of them a short
 token in front ("- ", "# ", "$ ", "-d, "; common.screen_text.lead_token); --browser draws pages laid out and
@@ -36,7 +37,7 @@ from common.charset_cjk import CHARSET as CJK_CHARSET
 from common.fonts import family_weights
 from det import synth as page_synth
 from det import browser_pages
-from det.valpages import SCREEN_PAGE_SHARE, SIZES, VALIDATION_SEEDS, draw_pages, page
+from det.valpages import SCREEN_PAGE_SHARE, SHRUNK_MIN_HEIGHT, SIZES, VALIDATION_SEEDS, draw_pages, page
 from rec.evalcrops import crop_box
 from rec_cjk.valpages import page as cjk_page
 
@@ -128,6 +129,9 @@ def main():
                     help="Chinese and Japanese pages (rec_cjk.valpages's), labelled in dictionary cjk_v1")
     ap.add_argument("--photo", action="store_true",
                     help="photograph every page (det/synth.py photograph()) instead of degrading every second one")
+    ap.add_argument("--shrunk", action="store_true",
+                    help="shrink every page and leave it small (det/synth.py shrink(), every second one "
+                         "JPEG-compressed too) instead of degrading every second one")
     ap.add_argument("--screen-text", action="store_true",
                     help="pages of running text, options, change logs and code (det.valpages --screen-text's)")
     ap.add_argument("--thin-ends", type=float, default=0.0,
@@ -170,6 +174,9 @@ def main():
     for k, rng, img, quads, tiny, p in draw_pages(a.pages, a.seed, SIZES, page_fn, a.draw_jobs if a.browser else 1):
         if a.photo:
             img, quads = page_synth.photograph(rng, img, quads)
+        elif a.shrunk:
+            img, quads = page_synth.shrink(rng, img, quads, jpeg=k % 2 == 1)
+            tiny = [bool(t) or float(np.ptp(np.asarray(q)[:, 1])) < SHRUNK_MIN_HEIGHT for t, q in zip(tiny, quads)]
         elif k % 2 == 1:
             img, quads = page_synth.degrade(rng, img, quads)
         pid = "h%04d" % k
