@@ -9,7 +9,7 @@
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-items --browser --items --seed 4949 --pages 60
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-code --browser --code --seed 5050 --pages 60
   /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-tags --browser --tags --seed 5252 --pages 60
-  /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-shrunk --browser --shrunk --seed 5353 --pages 60
+  /usr/bin/python3 -m det.valpages --out /tmp/ketrun-val-shrunk --browser --shrunk --seed 4646 --pages 60
 
 Writes OUT/images/<id>.png, OUT/gt/<id>.json (lines: text, box clockwise from top-left tight around
 the ink, size_px, contrast, ignore) and OUT/manifest.json, so that the evaluation's scorer and
@@ -44,7 +44,7 @@ from det import browser_pages, synth
 
 #: The seeds of our validation pages (det.valpages's, its --screen-text's, --browser's and --icons'; rec_cjk.valpages's
 #: and its --browser's): training never draws pages with them.
-VALIDATION_SEEDS = (5151, 6161, 6262, 6363, 4747, 4848, 4949, 5050, 5252, 5353)
+VALIDATION_SEEDS = (5151, 6161, 6262, 6363, 4747, 4848, 4949, 5050, 5252, 4646)
 
 #: Shares of lines opened by a short token and of labels given a marker or icon on --icons pages.
 ICON_PAGE_LEAD_TOKENS, ICON_PAGE_MARKERS = 0.3, 0.3
