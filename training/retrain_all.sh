@@ -518,7 +518,29 @@ train_rec() {
   $PY -m rec.train --init runs/rec22.pt --run-dir runs/rec65 --steps 3500 --keep 1000 2000 3000 3500 --seed 78 \
       $H22 --lr 4e-4 >> logs/rec65.log 2>&1
   $PY -m common.average --out runs/rec23.pt runs/rec22.pt runs/rec65/last.pt
-  $PY -m rec.export --ckpt runs/rec23.pt --fixtures
+  # v24: v23 averaged with four long cycles from it and from averages of it: two more harvests in
+  # families weighted by v23's clean reading, one of pages shrunk and left small, and in one cycle
+  # half of the down-scaled rendered lines left small too.
+  if fresh; then rm -rf runs/harvest-i1web runs/harvest-i1photo runs/harvest-k1shrunk runs/rec66 runs/rec67 runs/rec68 runs/rec69; fi
+  $PY -m rec.fontcheck --ckpt runs/rec23.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v23clean.json
+  harvest runs/harvest-i1web runs/det-v11 --seed 8484 $WEB11 --font-weights runs/fontcheck-v23clean.json
+  harvest runs/harvest-i1photo runs/det-v11 --seed 9595 --photo $WEB11 --font-weights runs/fontcheck-v23clean.json
+  harvest runs/harvest-k1shrunk runs/det-v11 --seed 2929 --shrunk $WEB11 --font-weights runs/fontcheck-v23clean.json
+  H24="$H21 --eval-every 500 --lr 4e-4 --steps 3500 --keep 1000 2000 3000 3500"
+  I24="$HF1,runs/harvest-g1web,runs/harvest-g1photo,runs/harvest-h1web,runs/harvest-h1photo,runs/harvest-i1web,runs/harvest-i1photo"
+  $PY -m rec.train --init runs/rec23.pt --run-dir runs/rec66 --seed 79 $H24 --font-weights runs/fontcheck-v21clean.json \
+      --harvest $HF1,runs/harvest-g1web,runs/harvest-g1photo,runs/harvest-h1web,runs/harvest-h1photo >> logs/rec66.log 2>&1
+  $PY -m rec.train --init runs/rec23.pt --run-dir runs/rec67 --seed 80 $H24 --font-weights runs/fontcheck-v23clean.json \
+      --harvest $I24 >> logs/rec67.log 2>&1
+  $PY -m common.average --out runs/rec2366.pt runs/rec23.pt runs/rec66/last.pt
+  $PY -m rec.train --init runs/rec2366.pt --run-dir runs/rec68 --seed 81 $H24 --font-weights runs/fontcheck-v23clean.json \
+      --keep-small 0.5 --harvest $I24,runs/harvest-k1shrunk >> logs/rec68.log 2>&1
+  $PY -m common.average --out runs/rec236667.pt runs/rec23.pt runs/rec66/last.pt runs/rec67/last.pt
+  $PY -m rec.train --init runs/rec236667.pt --run-dir runs/rec69 --seed 82 $H24 --font-weights runs/fontcheck-v23clean.json \
+      --harvest $I24 >> logs/rec69.log 2>&1
+  $PY -m common.average --out runs/rec24.pt runs/rec23.pt runs/rec66/last.pt runs/rec67/last.pt runs/rec68/last.pt \
+      runs/rec69/last.pt
+  $PY -m rec.export --ckpt runs/rec24.pt --fixtures
 }
 
 train_cls() {
