@@ -74,11 +74,11 @@ def make_sample(rng, crop):
         nw, nh = max(crop, int(pw * f)), max(crop, int(ph * f))
         img = cv2.resize(img, (nw, nh), interpolation=cv2.INTER_AREA)
         quads = quads * np.array([nw / pw, nh / ph], np.float32)
-        tiny = tiny | ((quads[:, :, 1].max(1) - quads[:, :, 1].min(1)) < 5)
+        tiny = _with_low(tiny, quads)
     if SHRINK_SHARE > 0 and rng.random() < SHRINK_SHARE:  # drawn only then: older runs draw as before
         img, quads = synth.shrink(rng, img, quads)
         img = _pad_to(img, crop)
-        tiny = tiny | ((quads[:, :, 1].max(1) - quads[:, :, 1].min(1)) < 5)
+        tiny = _with_low(tiny, quads)
     if PHOTO_SHARE > 0 and rng.random() < PHOTO_SHARE:  # drawn only then: older runs draw as before
         img, quads = synth.photograph(rng, img, quads)
     else:
@@ -93,6 +93,11 @@ def make_sample(rng, crop):
     weight = weight[y0:y0 + crop, x0:x0 + crop]
     x = postprocess.normalize(np.ascontiguousarray(img))[0]
     return x, gt.astype(np.float32), mask.astype(np.float32), np.ascontiguousarray(weight)
+
+
+def _with_low(tiny, quads, px=5):
+    """tiny with every line whose box is now lower than px marked too (left out of the loss)."""
+    return tiny | ((quads[:, :, 1].max(1) - quads[:, :, 1].min(1)) < px)
 
 
 def _pad_to(img, size):

@@ -91,6 +91,14 @@ def draw_pages(pages, seed, sizes, page_fn, jobs=1):
                 yield (k, rng) + tuple(got)
 
 
+def shrink_page(rng, img, quads, tiny, jpeg):
+    """synth.shrink of a drawn page, with tiny (one flag per quad) also marking the lines that end
+    up lower than SHRUNK_MIN_HEIGHT px: (img, quads, tiny)."""
+    img, quads = synth.shrink(rng, img, quads, jpeg=jpeg)
+    return img, quads, [bool(t) or float(np.ptp(np.asarray(q)[:, 1])) < SHRUNK_MIN_HEIGHT
+                        for t, q in zip(tiny, quads)]
+
+
 def write_pages(out, pages, seed, sizes, page_fn, charset, prefix, describe, photo=False, jobs=1,
                 shrunk=False):
     """Writes pages 0 .. pages-1 to OUT in the evaluation set's layout: page k is page_fn(rng, w, h)
@@ -107,8 +115,7 @@ def write_pages(out, pages, seed, sizes, page_fn, charset, prefix, describe, pho
     for k, rng, img, quads, tiny, p in draw_pages(pages, seed, sizes, page_fn, jobs):
         kind = "photo" if photo else "degraded" if k % 2 == 1 or shrunk else "clean"
         if shrunk:
-            img, quads = synth.shrink(rng, img, quads, jpeg=k % 2 == 1)
-            tiny = [bool(t) or float(np.ptp(q[:, 1])) < SHRUNK_MIN_HEIGHT for t, q in zip(tiny, quads)]
+            img, quads, tiny = shrink_page(rng, img, quads, tiny, jpeg=k % 2 == 1)
         elif kind == "photo":
             img, quads = synth.photograph(rng, img, quads)
         elif kind == "degraded":

@@ -37,7 +37,7 @@ from common.charset_cjk import CHARSET as CJK_CHARSET
 from common.fonts import family_weights
 from det import synth as page_synth
 from det import browser_pages
-from det.valpages import SCREEN_PAGE_SHARE, SHRUNK_MIN_HEIGHT, SIZES, VALIDATION_SEEDS, draw_pages, page
+from det.valpages import SCREEN_PAGE_SHARE, SIZES, VALIDATION_SEEDS, draw_pages, page, shrink_page
 from rec.evalcrops import crop_box
 from rec_cjk.valpages import page as cjk_page
 
@@ -175,8 +175,7 @@ def main():
         if a.photo:
             img, quads = page_synth.photograph(rng, img, quads)
         elif a.shrunk:
-            img, quads = page_synth.shrink(rng, img, quads, jpeg=k % 2 == 1)
-            tiny = [bool(t) or float(np.ptp(np.asarray(q)[:, 1])) < SHRUNK_MIN_HEIGHT for t, q in zip(tiny, quads)]
+            img, quads, tiny = shrink_page(rng, img, quads, tiny, jpeg=k % 2 == 1)
         elif k % 2 == 1:
             img, quads = page_synth.degrade(rng, img, quads)
         pid = "h%04d" % k

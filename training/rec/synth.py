@@ -4,8 +4,9 @@ render_crop(rng) -> (BGR uint8 image, text): one line rendered at its real pixel
 by Pango/Cairo or by PIL over a light/dark/coloured/gradient/textured background, cut out with the
 kind of margin the detector's grown boxes leave (about 0.4-0.6 x the text height on each
 side, sometimes tight), then degraded (JPEG, blur, down-and-up scaling or, with keep_small,
-down-scaling only, noise, uneven light, small rotation and perspective). The crop is at source resolution; the recogniser and the
-classifier resize it exactly as the engine does (see preprocess.py).
+down-scaling only, noise, uneven light, small rotation and perspective). The crop is at source
+resolution; the recogniser and the classifier resize it exactly as the engine does (see
+preprocess.py).
 """
 import bisect
 import io
