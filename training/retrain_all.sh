@@ -548,24 +548,25 @@ train_rec() {
   $PY -m rec.train --init runs/rec24.pt --run-dir runs/rec71 --seed 84 $H24 --font-weights runs/fontcheck-v23clean.json \
       --harvest $I24,runs/harvest-k1shrunk >> logs/rec71.log 2>&1
   $PY -m common.average --out runs/rec25.pt runs/rec24.pt runs/rec70/last.pt runs/rec71/last.pt
-  # v26: two rounds of two long cycles, each round started from the average of the one before
-  # (its start and its two ends); the second also draws two harvests in families weighted by
-  # v25's clean reading.
+  # v26: v25 averaged with two rounds of two long cycles, the second round started from the
+  # average of v25 and the first round's ends and also drawing two harvests in families weighted
+  # by v25's clean reading.
   if fresh; then rm -rf runs/harvest-m1web runs/harvest-m1photo runs/rec72 runs/rec73 runs/rec74 runs/rec75; fi
   $PY -m rec.train --init runs/rec25.pt --run-dir runs/rec72 --seed 85 $H24 --font-weights runs/fontcheck-v23clean.json \
       --keep-small 0.5 --harvest $I24,runs/harvest-k1shrunk >> logs/rec72.log 2>&1
   $PY -m rec.train --init runs/rec25.pt --run-dir runs/rec73 --seed 86 $H24 --font-weights runs/fontcheck-v23clean.json \
       --harvest $I24,runs/harvest-k1shrunk >> logs/rec73.log 2>&1
   $PY -m common.average --out runs/rec2572.pt runs/rec25.pt runs/rec72/last.pt runs/rec73/last.pt
-  $PY -m rec.fontcheck --ckpt runs/rec25.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v24nclean.json
-  harvest runs/harvest-m1web runs/det-v11 --seed 2424 $WEB11 --font-weights runs/fontcheck-v24nclean.json
-  harvest runs/harvest-m1photo runs/det-v11 --seed 2525 --photo $WEB11 --font-weights runs/fontcheck-v24nclean.json
+  $PY -m rec.fontcheck --ckpt runs/rec25.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v25clean.json
+  harvest runs/harvest-m1web runs/det-v11 --seed 2424 $WEB11 --font-weights runs/fontcheck-v25clean.json
+  harvest runs/harvest-m1photo runs/det-v11 --seed 2525 --photo $WEB11 --font-weights runs/fontcheck-v25clean.json
   I26="$I24,runs/harvest-k1shrunk,runs/harvest-m1web,runs/harvest-m1photo"
-  $PY -m rec.train --init runs/rec2572.pt --run-dir runs/rec74 --seed 87 $H24 --font-weights runs/fontcheck-v24nclean.json \
+  $PY -m rec.train --init runs/rec2572.pt --run-dir runs/rec74 --seed 87 $H24 --font-weights runs/fontcheck-v25clean.json \
       --keep-small 0.5 --harvest $I26 >> logs/rec74.log 2>&1
-  $PY -m rec.train --init runs/rec2572.pt --run-dir runs/rec75 --seed 88 $H24 --font-weights runs/fontcheck-v24nclean.json \
+  $PY -m rec.train --init runs/rec2572.pt --run-dir runs/rec75 --seed 88 $H24 --font-weights runs/fontcheck-v25clean.json \
       --harvest $I26 >> logs/rec75.log 2>&1
-  $PY -m common.average --out runs/rec26.pt runs/rec2572.pt runs/rec74/last.pt runs/rec75/last.pt
+  $PY -m common.average --out runs/rec26.pt runs/rec25.pt runs/rec72/last.pt runs/rec73/last.pt runs/rec74/last.pt \
+      runs/rec75/last.pt
   $PY -m rec.export --ckpt runs/rec26.pt --fixtures
 }
 
