@@ -80,6 +80,9 @@ def text_color(rng, bg, low_contrast_p=0.22):
     return (g, g, g) if rng.random() < 0.6 else tuple(int(np.clip(g + rng.integers(-15, 16), 0, 255)) for _ in range(3))
 
 
+#: Lines whose ink is lower than this (px) are marked tiny: left out of the detector's loss.
+TINY_HEIGHT = 5
+
 #: Thin glyphs that end or begin text runs on screens (Page.thin_ended); "." and ":" most often.
 THIN_LAST = "....:::,;!?)]'\"|"
 THIN_FIRST = "([\"'-#_|1lI"
@@ -192,7 +195,7 @@ class Page:
         if cx1 - cx0 < 2 or cy1 - cy0 < 2:
             return None
         self.quads.append(np.array([[x0, y0], [x1, y0], [x1, y1], [x0, y1]], np.float32))
-        self.tiny.append((y1 - y0) < 5 or size < 8)
+        self.tiny.append((y1 - y0) < TINY_HEIGHT or size < 8)
         self.texts.append(text)
         self.sizes.append(size)
         bgc = np.median(np.asarray(under).reshape(-1, 3), axis=0) if under.size[0] * under.size[1] else color

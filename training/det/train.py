@@ -95,9 +95,10 @@ def make_sample(rng, crop):
     return x, gt.astype(np.float32), mask.astype(np.float32), np.ascontiguousarray(weight)
 
 
-def _with_low(tiny, quads, px=5):
-    """tiny with every line whose box is now lower than px marked too (left out of the loss)."""
-    return tiny | ((quads[:, :, 1].max(1) - quads[:, :, 1].min(1)) < px)
+def _with_low(tiny, quads):
+    """tiny with every line whose box is now lower than synth.TINY_HEIGHT marked too (left out of
+    the loss)."""
+    return tiny | ((quads[:, :, 1].max(1) - quads[:, :, 1].min(1)) < synth.TINY_HEIGHT)
 
 
 def _pad_to(img, size):
