@@ -528,13 +528,14 @@ train_rec() {
   harvest runs/harvest-k1shrunk runs/det-v11 --seed 2929 --shrunk $WEB11 --font-weights runs/fontcheck-v23clean.json
   H24="$H21 --eval-every 500 --lr 4e-4 --steps 3500 --keep 1000 2000 3000 3500"
   I24="$HF1,runs/harvest-g1web,runs/harvest-g1photo,runs/harvest-h1web,runs/harvest-h1photo,runs/harvest-i1web,runs/harvest-i1photo"
+  K24="$I24,runs/harvest-k1shrunk"
   $PY -m rec.train --init runs/rec23.pt --run-dir runs/rec66 --seed 79 $H24 --font-weights runs/fontcheck-v21clean.json \
       --harvest $HF1,runs/harvest-g1web,runs/harvest-g1photo,runs/harvest-h1web,runs/harvest-h1photo >> logs/rec66.log 2>&1
   $PY -m rec.train --init runs/rec23.pt --run-dir runs/rec67 --seed 80 $H24 --font-weights runs/fontcheck-v23clean.json \
       --harvest $I24 >> logs/rec67.log 2>&1
   $PY -m common.average --out runs/rec2366.pt runs/rec23.pt runs/rec66/last.pt
   $PY -m rec.train --init runs/rec2366.pt --run-dir runs/rec68 --seed 81 $H24 --font-weights runs/fontcheck-v23clean.json \
-      --keep-small 0.5 --harvest $I24,runs/harvest-k1shrunk >> logs/rec68.log 2>&1
+      --keep-small 0.5 --harvest $K24 >> logs/rec68.log 2>&1
   $PY -m common.average --out runs/rec236667.pt runs/rec23.pt runs/rec66/last.pt runs/rec67/last.pt
   $PY -m rec.train --init runs/rec236667.pt --run-dir runs/rec69 --seed 82 $H24 --font-weights runs/fontcheck-v23clean.json \
       --harvest $I24 >> logs/rec69.log 2>&1
@@ -544,23 +545,23 @@ train_rec() {
   # with half of the down-scaled rendered lines left small.
   if fresh; then rm -rf runs/rec70 runs/rec71; fi
   $PY -m rec.train --init runs/rec24.pt --run-dir runs/rec70 --seed 83 $H24 --font-weights runs/fontcheck-v23clean.json \
-      --keep-small 0.5 --harvest $I24,runs/harvest-k1shrunk >> logs/rec70.log 2>&1
+      --keep-small 0.5 --harvest $K24 >> logs/rec70.log 2>&1
   $PY -m rec.train --init runs/rec24.pt --run-dir runs/rec71 --seed 84 $H24 --font-weights runs/fontcheck-v23clean.json \
-      --harvest $I24,runs/harvest-k1shrunk >> logs/rec71.log 2>&1
+      --harvest $K24 >> logs/rec71.log 2>&1
   $PY -m common.average --out runs/rec25.pt runs/rec24.pt runs/rec70/last.pt runs/rec71/last.pt
   # v26: v25 averaged with two rounds of two long cycles, the second round started from the
   # average of v25 and the first round's ends and also drawing two harvests in families weighted
   # by v25's clean reading.
   if fresh; then rm -rf runs/harvest-m1web runs/harvest-m1photo runs/rec72 runs/rec73 runs/rec74 runs/rec75; fi
   $PY -m rec.train --init runs/rec25.pt --run-dir runs/rec72 --seed 85 $H24 --font-weights runs/fontcheck-v23clean.json \
-      --keep-small 0.5 --harvest $I24,runs/harvest-k1shrunk >> logs/rec72.log 2>&1
+      --keep-small 0.5 --harvest $K24 >> logs/rec72.log 2>&1
   $PY -m rec.train --init runs/rec25.pt --run-dir runs/rec73 --seed 86 $H24 --font-weights runs/fontcheck-v23clean.json \
-      --harvest $I24,runs/harvest-k1shrunk >> logs/rec73.log 2>&1
+      --harvest $K24 >> logs/rec73.log 2>&1
   $PY -m common.average --out runs/rec2572.pt runs/rec25.pt runs/rec72/last.pt runs/rec73/last.pt
   $PY -m rec.fontcheck --ckpt runs/rec25.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v25clean.json
   harvest runs/harvest-m1web runs/det-v11 --seed 2424 $WEB11 --font-weights runs/fontcheck-v25clean.json
   harvest runs/harvest-m1photo runs/det-v11 --seed 2525 --photo $WEB11 --font-weights runs/fontcheck-v25clean.json
-  I26="$I24,runs/harvest-k1shrunk,runs/harvest-m1web,runs/harvest-m1photo"
+  I26="$K24,runs/harvest-m1web,runs/harvest-m1photo"
   $PY -m rec.train --init runs/rec2572.pt --run-dir runs/rec74 --seed 87 $H24 --font-weights runs/fontcheck-v25clean.json \
       --keep-small 0.5 --harvest $I26 >> logs/rec74.log 2>&1
   $PY -m rec.train --init runs/rec2572.pt --run-dir runs/rec75 --seed 88 $H24 --font-weights runs/fontcheck-v25clean.json \
