@@ -569,6 +569,36 @@ train_rec() {
   $PY -m common.average --out runs/rec26.pt runs/rec25.pt runs/rec72/last.pt runs/rec73/last.pt runs/rec74/last.pt \
       runs/rec75/last.pt
   $PY -m rec.export --ckpt runs/rec26.pt --fixtures
+  # The next release's start: v26 averaged with a third round of two long cycles, from the
+  # second round's start averaged with that round's ends.
+  if fresh; then rm -rf runs/rec76 runs/rec77; fi
+  $PY -m common.average --out runs/rec_m7475.pt runs/rec2572.pt runs/rec74/last.pt runs/rec75/last.pt
+  $PY -m rec.train --init runs/rec_m7475.pt --run-dir runs/rec76 --seed 89 $H24 --font-weights runs/fontcheck-v25clean.json \
+      --keep-small 0.5 --harvest $I26 >> logs/rec76.log 2>&1
+  $PY -m rec.train --init runs/rec_m7475.pt --run-dir runs/rec77 --seed 90 $H24 --font-weights runs/fontcheck-v25clean.json \
+      --harvest $I26 >> logs/rec77.log 2>&1
+  $PY -m common.average --out runs/rec26next.pt runs/rec26.pt runs/rec76/last.pt runs/rec77/last.pt
+  # v27: that start averaged with three long cycles from it on five new harvests cut by detector
+  # v11, families weighted by its own clean reading: one with half of the down-scaled rendered
+  # lines left small, one with a fifth of the rendered lines' boxes ending flush with the ink.
+  if fresh; then rm -rf runs/harvest-n1web runs/harvest-o1web runs/harvest-o1photo runs/harvest-o1shrunk \
+      runs/harvest-o2photo runs/rec80 runs/rec81 runs/rec82; fi
+  $PY -m rec.fontcheck --ckpt runs/rec26next.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v26nclean.json
+  harvest runs/harvest-n1web runs/det-v11 --seed 2626 $WEB11
+  harvest runs/harvest-o1web runs/det-v11 --seed 3030 $WEB11 --font-weights runs/fontcheck-v26nclean.json
+  harvest runs/harvest-o1photo runs/det-v11 --seed 2727 --photo $WEB11 --font-weights runs/fontcheck-v26nclean.json
+  harvest runs/harvest-o1shrunk runs/det-v11 --seed 2828 --shrunk $WEB11 --font-weights runs/fontcheck-v26nclean.json
+  harvest runs/harvest-o2photo runs/det-v11 --seed 3232 --photo $WEB11 --font-weights runs/fontcheck-v26nclean.json
+  O27=runs/harvest-n1web,runs/harvest-o1web,runs/harvest-o1photo,runs/harvest-o1shrunk,runs/harvest-o2photo
+  $PY -m rec.train --init runs/rec26next.pt --run-dir runs/rec80 --seed 93 $H24 --font-weights runs/fontcheck-v26nclean.json \
+      --keep-small 0.5 --harvest $O27 >> logs/rec80.log 2>&1
+  $PY -m rec.train --init runs/rec26next.pt --run-dir runs/rec81 --seed 94 $H24 --font-weights runs/fontcheck-v26nclean.json \
+      --harvest $O27 >> logs/rec81.log 2>&1
+  $PY -m rec.train --init runs/rec26next.pt --run-dir runs/rec82 --seed 95 $H24 --font-weights runs/fontcheck-v26nclean.json \
+      --threads 5 --tight-ends 0.2 --harvest $O27 >> logs/rec82.log 2>&1
+  $PY -m common.average --out runs/rec27.pt runs/rec26next.pt runs/rec80/last.pt runs/rec81/last.pt \
+      runs/rec82/last.pt
+  $PY -m rec.export --ckpt runs/rec27.pt --fixtures
 }
 
 train_cls() {
