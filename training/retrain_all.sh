@@ -599,6 +599,25 @@ train_rec() {
   $PY -m common.average --out runs/rec27.pt runs/rec26next.pt runs/rec80/last.pt runs/rec81/last.pt \
       runs/rec82/last.pt
   $PY -m rec.export --ckpt runs/rec27.pt --fixtures
+  # The next release's start: v27 averaged with a fifth round of three such cycles from it on five
+  # harvests cut by detector v11 with v27 reading, families weighted by v27's clean reading.
+  if fresh; then rm -rf runs/harvest-p1web runs/harvest-p1photo runs/harvest-p2web runs/harvest-p1shrunk \
+      runs/harvest-p2photo runs/rec83 runs/rec84 runs/rec85; fi
+  $PY -m rec.fontcheck --ckpt runs/rec27.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v27clean.json
+  harvest runs/harvest-p1web runs/det-v11 --seed 3535 $WEB11
+  harvest runs/harvest-p1photo runs/det-v11 --seed 3636 --photo $WEB11 --font-weights runs/fontcheck-v27clean.json
+  harvest runs/harvest-p2web runs/det-v11 --seed 3838 $WEB11 --font-weights runs/fontcheck-v27clean.json
+  harvest runs/harvest-p1shrunk runs/det-v11 --seed 3939 --shrunk $WEB11 --font-weights runs/fontcheck-v27clean.json
+  harvest runs/harvest-p2photo runs/det-v11 --seed 4040 --photo $WEB11 --font-weights runs/fontcheck-v27clean.json
+  P28=runs/harvest-p1web,runs/harvest-p1photo,runs/harvest-p2web,runs/harvest-p1shrunk,runs/harvest-p2photo
+  $PY -m rec.train --init runs/rec27.pt --run-dir runs/rec83 --seed 96 $H24 --font-weights runs/fontcheck-v27clean.json \
+      --keep-small 0.5 --harvest $P28 >> logs/rec83.log 2>&1
+  $PY -m rec.train --init runs/rec27.pt --run-dir runs/rec84 --seed 97 $H24 --font-weights runs/fontcheck-v27clean.json \
+      --harvest $P28 >> logs/rec84.log 2>&1
+  $PY -m rec.train --init runs/rec27.pt --run-dir runs/rec85 --seed 98 $H24 --font-weights runs/fontcheck-v27clean.json \
+      --threads 5 --tight-ends 0.2 --harvest $P28 >> logs/rec85.log 2>&1
+  $PY -m common.average --out runs/rec27next.pt runs/rec27.pt runs/rec83/last.pt runs/rec84/last.pt \
+      runs/rec85/last.pt
 }
 
 train_cls() {
