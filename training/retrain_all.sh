@@ -189,6 +189,20 @@ harvest() {
       --det_model_dir="$det" --rec_model_dir=../models/rec --cls_model_dir=../models/cls
 }
 
+# three_cycles START WEIGHTS HARVESTS RUN1 SEED1 RUN2 SEED2 RUN3 SEED3: a round of three long
+# recogniser cycles from START with train_rec's $H24, each logged to logs/RUN.log: the first
+# leaves half of the down-scaled rendered lines small, the second is plain, the third (at 5
+# threads) ends a fifth of the rendered lines' boxes flush with the ink.
+three_cycles() {
+  start=$1 weights=$2 harvests=$3
+  $PY -m rec.train --init "$start" --run-dir "runs/$4" --seed "$5" $H24 --font-weights "$weights" \
+      --keep-small 0.5 --harvest "$harvests" >> "logs/$4.log" 2>&1
+  $PY -m rec.train --init "$start" --run-dir "runs/$6" --seed "$7" $H24 --font-weights "$weights" \
+      --harvest "$harvests" >> "logs/$6.log" 2>&1
+  $PY -m rec.train --init "$start" --run-dir "runs/$8" --seed "$9" $H24 --font-weights "$weights" \
+      --threads 5 --tight-ends 0.2 --harvest "$harvests" >> "logs/$8.log" 2>&1
+}
+
 # det_boxes OUT CKPT: the detector stage CKPT exported to OUT for a harvest to cut with, once.
 det_boxes() {
   need "$2" "the lines are cut with the boxes of $2: run det first"
@@ -578,9 +592,8 @@ train_rec() {
   $PY -m rec.train --init runs/rec_m7475.pt --run-dir runs/rec77 --seed 90 $H24 --font-weights runs/fontcheck-v25clean.json \
       --harvest $I26 >> logs/rec77.log 2>&1
   $PY -m common.average --out runs/rec26next.pt runs/rec26.pt runs/rec76/last.pt runs/rec77/last.pt
-  # v27: that start averaged with three long cycles from it on five new harvests cut by detector
-  # v11, families weighted by its own clean reading: one with half of the down-scaled rendered
-  # lines left small, one with a fifth of the rendered lines' boxes ending flush with the ink.
+  # v27: that start averaged with a round of three long cycles from it on five new harvests cut
+  # by detector v11, families weighted by its own clean reading.
   if fresh; then rm -rf runs/harvest-n1web runs/harvest-o1web runs/harvest-o1photo runs/harvest-o1shrunk \
       runs/harvest-o2photo runs/rec80 runs/rec81 runs/rec82; fi
   $PY -m rec.fontcheck --ckpt runs/rec26next.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v26nclean.json
@@ -590,12 +603,7 @@ train_rec() {
   harvest runs/harvest-o1shrunk runs/det-v11 --seed 2828 --shrunk $WEB11 --font-weights runs/fontcheck-v26nclean.json
   harvest runs/harvest-o2photo runs/det-v11 --seed 3232 --photo $WEB11 --font-weights runs/fontcheck-v26nclean.json
   O27=runs/harvest-n1web,runs/harvest-o1web,runs/harvest-o1photo,runs/harvest-o1shrunk,runs/harvest-o2photo
-  $PY -m rec.train --init runs/rec26next.pt --run-dir runs/rec80 --seed 93 $H24 --font-weights runs/fontcheck-v26nclean.json \
-      --keep-small 0.5 --harvest $O27 >> logs/rec80.log 2>&1
-  $PY -m rec.train --init runs/rec26next.pt --run-dir runs/rec81 --seed 94 $H24 --font-weights runs/fontcheck-v26nclean.json \
-      --harvest $O27 >> logs/rec81.log 2>&1
-  $PY -m rec.train --init runs/rec26next.pt --run-dir runs/rec82 --seed 95 $H24 --font-weights runs/fontcheck-v26nclean.json \
-      --threads 5 --tight-ends 0.2 --harvest $O27 >> logs/rec82.log 2>&1
+  three_cycles runs/rec26next.pt runs/fontcheck-v26nclean.json $O27 rec80 93 rec81 94 rec82 95
   $PY -m common.average --out runs/rec27.pt runs/rec26next.pt runs/rec80/last.pt runs/rec81/last.pt \
       runs/rec82/last.pt
   $PY -m rec.export --ckpt runs/rec27.pt --fixtures
@@ -610,12 +618,7 @@ train_rec() {
   harvest runs/harvest-p1shrunk runs/det-v11 --seed 3939 --shrunk $WEB11 --font-weights runs/fontcheck-v27clean.json
   harvest runs/harvest-p2photo runs/det-v11 --seed 4040 --photo $WEB11 --font-weights runs/fontcheck-v27clean.json
   P28=runs/harvest-p1web,runs/harvest-p1photo,runs/harvest-p2web,runs/harvest-p1shrunk,runs/harvest-p2photo
-  $PY -m rec.train --init runs/rec27.pt --run-dir runs/rec83 --seed 96 $H24 --font-weights runs/fontcheck-v27clean.json \
-      --keep-small 0.5 --harvest $P28 >> logs/rec83.log 2>&1
-  $PY -m rec.train --init runs/rec27.pt --run-dir runs/rec84 --seed 97 $H24 --font-weights runs/fontcheck-v27clean.json \
-      --harvest $P28 >> logs/rec84.log 2>&1
-  $PY -m rec.train --init runs/rec27.pt --run-dir runs/rec85 --seed 98 $H24 --font-weights runs/fontcheck-v27clean.json \
-      --threads 5 --tight-ends 0.2 --harvest $P28 >> logs/rec85.log 2>&1
+  three_cycles runs/rec27.pt runs/fontcheck-v27clean.json $P28 rec83 96 rec84 97 rec85 98
   $PY -m common.average --out runs/rec27next.pt runs/rec27.pt runs/rec83/last.pt runs/rec84/last.pt \
       runs/rec85/last.pt
 }
