@@ -49,7 +49,7 @@ def kind(gt, pred):
 
 
 def matched_lines(scorer, gt_set, pred_dir, subset=None):
-    """Yields (image id, ground-truth line, found entry or None) for every scored line."""
+    """Yields (image id, ground-truth line, (found Box, its text) or None) for every scored line."""
     manifest = os.path.join(gt_set, "manifest.json")
     subsets = {}
     if subset and os.path.exists(manifest):
@@ -64,10 +64,6 @@ def matched_lines(scorer, gt_set, pred_dir, subset=None):
             continue
         preds, _ = scorer["load_pred"](os.path.join(pred_dir, fn))
         preds = preds or []
-        raw = []
-        if preds:
-            with open(os.path.join(pred_dir, fn)) as f:
-                raw = json.load(f)["result"]
         care = [l for l in gt["lines"] if not l.get("ignore")]
         boxes = [scorer["Box"](l["box"]) for l in care]
         pairs = sorted(((scorer["iou"](pb, gb), i, j) for i, (pb, _) in enumerate(preds)
@@ -78,7 +74,7 @@ def matched_lines(scorer, gt_set, pred_dir, subset=None):
                 continue
             by_pred[i], by_gt[j] = j, i
         for j, line in enumerate(care):
-            yield gt["id"], line, (raw[by_gt[j]] if j in by_gt else None)
+            yield gt["id"], line, (preds[by_gt[j]] if j in by_gt else None)
 
 
 def main():
@@ -98,13 +94,13 @@ def main():
         for image, line, found in matched_lines(scorer, gt_set, pred_dir, a.subset):
             total += 1
             g = norm(line["text"])
-            p = norm(str(found.get("text") or "")) if found else None
+            p = norm(found[1]) if found else None
             k = "not found" if found is None else kind(g, p)
             if k:
                 counts[k] += 1
                 wrong.append((image, line.get("size_px"), g, p))
             if found is not None and g and g[-1] in THIN_END:
-                off = max(x for x, _ in found["box"]) - max(x for x, _ in line["box"])
+                off = found[0].bb[2] - max(x for x, _ in line["box"])
                 cell = edges[max(-EDGE_CLAMP, min(EDGE_CLAMP, round(off)))]
                 cell[0] += 1
                 cell[1] += p.endswith(g[-1])
