@@ -24,6 +24,8 @@ MIN_KERNEL_LENGTH = 0.0  # px that a region keeps along its line at least (0: no
 GAP_WEIGHT = 1.0    # loss weight of the region's columns between two words of a line, see gap_columns
 SHORT_WEIGHT = 1.0  # loss weight in and around the region of a short line, see make_targets
 SHORT_LENGTH = 3.0  # a line is short below this many times its height
+SPLIT_WEIGHT = 1.0  # loss weight of the background between two close lines of one row, see split_gaps
+SPLIT_REACH = 2.0   # two lines of one row are close when their gap is under this many times their height
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -106,11 +108,41 @@ def gap_columns(gray, q):
     return [(x0 + int(inked[i]) + 1, x0 + int(inked[i + 1])) for i in wide]
 
 
+def split_gaps(quads, keep):
+    """Rectangles (x0, y0, x1, y1) of the background between two upright lines of one row that stand
+    closer than SPLIT_REACH times their height (menu items, tabs, a badge beside its title, table
+    cells): the gap from the first's right edge to the second's left edge less a quarter of the
+    lower line's height at each side (where each line's region ends and its map falls off), over
+    the rows both lines share. Only the lines where keep is true take part."""
+    up = [i for i, q in enumerate(quads) if keep[i]
+          and abs(float(q[1, 1] - q[0, 1])) <= 1.0 and abs(float(q[3, 0] - q[0, 0])) <= 1.0]
+    if len(up) < 2:
+        return []
+    b = np.array([[quads[i][:, 0].min(), quads[i][:, 1].min(), quads[i][:, 0].max(), quads[i][:, 1].max()]
+                  for i in up], np.float64)
+    out = []
+    for k in range(len(b)):
+        x0, y0, x1, y1 = b[k]
+        hk = y1 - y0
+        # lines starting to the right of line k, in its row (each pair once: k left of the other)
+        ty0, ty1 = np.maximum(b[:, 1], y0), np.minimum(b[:, 3], y1)
+        shared = ty1 - ty0
+        hh = np.minimum(b[:, 3] - b[:, 1], hk)
+        gap = b[:, 0] - x1
+        near = (gap > 0) & (shared >= 0.5 * hh) & (gap < SPLIT_REACH * np.maximum(b[:, 3] - b[:, 1], hk))
+        for j in np.flatnonzero(near):
+            m = 0.25 * hh[j]
+            if gap[j] > 2 * m:
+                out.append((x1 + m, ty0[j], b[j, 0] - m, ty1[j]))
+    return out
+
+
 def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
     """Returns (gt, mask, weight): gt 1 inside each shrunk line, mask 0 where the loss is ignored
     (tiny text), weight END_WEIGHT in the bands across both ends of each line, GAP_WEIGHT in its word
     gaps (when img, the page as RGB, is given), SHORT_WEIGHT in and around a short line's box and 1
-    elsewhere.
+    elsewhere; SPLIT_WEIGHT in the background between close lines of one row (split_gaps), so that a
+    heavier gap weight teaches to bridge a word gap without also bridging the gap between two items.
 
     The ends carry the first and last glyph: a thin one there (a colon, a period, a bracket, "l")
     holds few pixels, so without the extra weight the region may stop before it and the grown box
@@ -173,4 +205,12 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
             for gx0, gx1 in gap_columns(gray, q):
                 band = weight[ry0:ry1, gx0:gx1]
                 np.maximum(band, np.where(gt[ry0:ry1, gx0:gx1] > 0, GAP_WEIGHT, 1.0).astype(np.float32), out=band)
+    if SPLIT_WEIGHT != 1.0:
+        keep = np.ones(len(quads), bool) if tiny is None else ~np.asarray(tiny, bool)
+        for x0, y0, x1, y1 in split_gaps(quads, keep):
+            c0, c1 = max(0, int(np.ceil(x0))), min(w, int(np.floor(x1)))
+            r0, r1 = max(0, int(np.ceil(y0))), min(h, int(np.floor(y1)))
+            if c1 > c0 and r1 > r0:
+                band = weight[r0:r1, c0:c1]
+                np.maximum(band, np.where(gt[r0:r1, c0:c1] > 0, 1.0, SPLIT_WEIGHT).astype(np.float32), out=band)
     return gt, mask, weight

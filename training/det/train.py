@@ -239,6 +239,8 @@ def main():
                     help="loss weight of the pixels across both ends of each line (det/targets.py end_bands)")
     ap.add_argument("--gap-weight", type=float, default=targets.GAP_WEIGHT,
                     help="loss weight of the pixels in the word gaps of each line (det/targets.py gap_columns)")
+    ap.add_argument("--split-weight", type=float, default=targets.SPLIT_WEIGHT,
+                    help="loss weight of the background between two close lines of one row (det/targets.py split_gaps)")
     ap.add_argument("--short-weight", type=float, default=targets.SHORT_WEIGHT,
                     help="loss weight in and around the box of each line shorter than three times its height")
     ap.add_argument("--end-extend", type=float, default=targets.END_EXTEND,
@@ -283,6 +285,7 @@ def main():
     targets.END_EXTEND = args.end_extend
     targets.GAP_WEIGHT = args.gap_weight
     targets.SHORT_WEIGHT = args.short_weight
+    targets.SPLIT_WEIGHT = args.split_weight
     if len(args.edge_out) != 4:
         ap.error("--edge-out takes four numbers")
     targets.EDGE_OUT = args.edge_out
