@@ -8,7 +8,7 @@
 # `python3 -m <package>.<module>`; each trainer's log (training/logs/, det's also in its run
 # folder) starts with the commit, the library versions and the settings.
 #
-# det (detector v11): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
+# det (detector v12): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
 #   defaults with the targets of then, before box_margin) fine-tuned 2500 steps on the grown-box
 #   targets, then 1200 steps more from that run's best with the target regions moved in 1.2 px per
 #   side instead of 0.8 (the first stage's boxes left 3.2-3.8 px around the ink and lost short
@@ -19,7 +19,8 @@
 #   lines opened by a short token and with list markers and icons before labels, v10 with badges,
 #   list bullets, menu bars, icons in table cells, numeric columns, terms and lone items, v11 with
 #   code lines and option lists styled as editors and help texts show them and the ends of each
-#   line weighed more (see train_det).
+#   line weighed more, v12 with more option lists and the gaps within a line and between close
+#   items of one row weighed more (see train_det).
 # rec (recogniser v18): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
@@ -176,8 +177,18 @@ train_det() {
   $PY -m det.train --run det/runs/q7 --init det/runs/q4/last.pt $DET11 --photo-share 0.3 --steps 1200 --lr 6e-5 \
       --seed 20270149 --threads 4 --workers 3 --browser-pages $C2 --browser-share 0.7 --lead-tokens 0.3 \
       --end-weight 1.5 >> logs/det11.log 2>&1
-  $PY -m det.export --ckpt det/runs/q7/last.pt
   $PY -m det.validate --ckpt det/runs/q7/last.pt --synthetic 100
+  # v12: v11 one stage more with one more folder of option lists and lines opened by a short
+  # token, the word gaps of each line weighed 5 times and the background between two close lines
+  # of one row 10 times; its last step.
+  if fresh; then rm -rf det/runs/f5 runs/webpages-opt1; fi
+  [ -d runs/webpages-opt1/gt ] || $PY -m det.browser_pages --out runs/webpages-opt1 --pages 1000 --seed 9494 --jobs 4 \
+      --lead-tokens 0.5 --markers 0.3 --items 0.5 --code 0.8
+  $PY -m det.train --run det/runs/f5 --init det/runs/q7/last.pt $DET11 --photo-share 0.3 --steps 2400 --lr 1e-4 \
+      --seed 20270174 --threads 4 --workers 3 --browser-pages $C2,runs/webpages-opt1 --browser-share 0.7 \
+      --lead-tokens 0.3 --end-weight 1.5 --gap-weight 5 --split-weight 10 >> logs/det12.log 2>&1
+  $PY -m det.export --ckpt det/runs/f5/last.pt
+  $PY -m det.validate --ckpt det/runs/f5/last.pt --synthetic 100
 }
 
 # harvest OUT DET_MODEL_DIR [rec.harvest options]: the engine-cut lines of 400 pages (seed 7777
