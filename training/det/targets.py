@@ -82,6 +82,11 @@ def end_bands(sq, height):
     return [np.array(left, np.float32), np.array(right, np.float32)]
 
 
+def _upright(q):
+    """Whether quad q (clockwise from its top left corner) is an axis-aligned box, within a pixel."""
+    return abs(float(q[1, 1] - q[0, 1])) <= 1.0 and abs(float(q[3, 0] - q[0, 0])) <= 1.0
+
+
 def gap_columns(gray, q):
     """Columns (x0, x1) of the word gaps of an upright line q in gray: runs of columns without ink
     between its first and last inked column, at least a quarter of the line height wide (most letter
@@ -89,7 +94,7 @@ def gap_columns(gray, q):
     quarter of the largest difference (and by 12 levels at least). An empty list for a slanted or
     empty box."""
     xs, ys = q[:, 0], q[:, 1]
-    if abs(float(q[1, 1] - q[0, 1])) > 1.0 or abs(float(q[3, 0] - q[0, 0])) > 1.0:
+    if not _upright(q):
         return []
     x0, x1 = max(0, int(np.floor(xs.min()))), min(gray.shape[1], int(np.ceil(xs.max())))
     y0, y1 = max(0, int(np.floor(ys.min()))), min(gray.shape[0], int(np.ceil(ys.max())))
@@ -114,22 +119,19 @@ def split_gaps(quads, keep):
     cells): the gap from the first's right edge to the second's left edge less a quarter of the
     lower line's height at each side (where each line's region ends and its map falls off), over
     the rows both lines share. Only the lines where keep is true take part."""
-    up = [i for i, q in enumerate(quads) if keep[i]
-          and abs(float(q[1, 1] - q[0, 1])) <= 1.0 and abs(float(q[3, 0] - q[0, 0])) <= 1.0]
+    up = [q for i, q in enumerate(quads) if keep[i] and _upright(q)]
     if len(up) < 2:
         return []
-    b = np.array([[quads[i][:, 0].min(), quads[i][:, 1].min(), quads[i][:, 0].max(), quads[i][:, 1].max()]
-                  for i in up], np.float64)
+    b = np.array([[q[:, 0].min(), q[:, 1].min(), q[:, 0].max(), q[:, 1].max()] for q in up], np.float64)
+    heights = b[:, 3] - b[:, 1]
     out = []
     for k in range(len(b)):
         x0, y0, x1, y1 = b[k]
-        hk = y1 - y0
         # lines starting to the right of line k, in its row (each pair once: k left of the other)
         ty0, ty1 = np.maximum(b[:, 1], y0), np.minimum(b[:, 3], y1)
-        shared = ty1 - ty0
-        hh = np.minimum(b[:, 3] - b[:, 1], hk)
+        hh = np.minimum(heights, heights[k])
         gap = b[:, 0] - x1
-        near = (gap > 0) & (shared >= 0.5 * hh) & (gap < SPLIT_REACH * np.maximum(b[:, 3] - b[:, 1], hk))
+        near = (gap > 0) & (ty1 - ty0 >= 0.5 * hh) & (gap < SPLIT_REACH * np.maximum(heights, heights[k]))
         for j in np.flatnonzero(near):
             m = 0.25 * hh[j]
             if gap[j] > 2 * m:

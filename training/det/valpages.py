@@ -43,9 +43,10 @@ from common.charset import CHARSET
 from det import browser_pages, synth
 
 #: The seeds of our validation pages (det.valpages's, its --screen-text's, --browser's and --icons'; rec_cjk.valpages's
-#: and its --browser's): training never draws pages with them.
+#: and its --browser's; then the seeds of a second copy of the eight Latin sets, drawn the same way): training
+#: never draws pages with them.
 VALIDATION_SEEDS = (5151, 6161, 6262, 6363, 4747, 4848, 4949, 5050, 5252, 4646,
-                    51511, 61616, 62626, 47474, 48484, 49494, 50505)  # the second copy of the sets, "-b"
+                    51511, 61616, 62626, 47474, 48484, 49494, 50505)
 
 #: Shares of lines opened by a short token and of labels given a marker or icon on --icons pages.
 ICON_PAGE_LEAD_TOKENS, ICON_PAGE_MARKERS = 0.3, 0.3
