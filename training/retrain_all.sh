@@ -21,7 +21,7 @@
 #   code lines and option lists styled as editors and help texts show them and the ends of each
 #   line weighed more, v12 with more option lists and the gaps within a line and between close
 #   items of one row weighed more (see train_det).
-# rec (recogniser v18): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v28): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
@@ -36,7 +36,8 @@
 #   v15 and two cycles on lines cut by detectors v8 and v9, v17 the average of v16 and a cycle with
 #   lines cut by detectors v9 and v10 from pages with badges, bullets and menu bars, v18 the
 #   average of v17 and a cycle with lines of code tokens and lines cut from styled code pages,
-#   averaged with a second such cycle (see train_rec).
+#   averaged with a second such cycle, v19 to v28 each the average of the one before and cycles
+#   from it on new harvests, the last round of v28 on lines cut by detector v12 (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
 # rec_cjk (CJK recogniser v12): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
@@ -632,6 +633,22 @@ train_rec() {
   three_cycles runs/rec27.pt runs/fontcheck-v27clean.json $P28 rec83 96 rec84 97 rec85 98
   $PY -m common.average --out runs/rec27next.pt runs/rec27.pt runs/rec83/last.pt runs/rec84/last.pt \
       runs/rec85/last.pt
+  # v28: that start averaged with a round of three such cycles from it on five harvests cut by
+  # detector v12 with v27 reading, families weighted by the start's clean reading.
+  if fresh; then rm -rf runs/harvest-q1web runs/harvest-q1photo runs/harvest-q2web runs/harvest-q1shrunk \
+      runs/harvest-q2photo runs/rec86 runs/rec87 runs/rec88; fi
+  det_boxes runs/det-v12 det/runs/f5/last.pt
+  $PY -m rec.fontcheck --ckpt runs/rec27next.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v27nclean.json
+  harvest runs/harvest-q1web runs/det-v12 --seed 4242 $WEB11
+  harvest runs/harvest-q1photo runs/det-v12 --seed 4545 --photo $WEB11 --font-weights runs/fontcheck-v27nclean.json
+  harvest runs/harvest-q2web runs/det-v12 --seed 1414 $WEB11 --font-weights runs/fontcheck-v27nclean.json
+  harvest runs/harvest-q1shrunk runs/det-v12 --seed 1515 --shrunk $WEB11 --font-weights runs/fontcheck-v27nclean.json
+  harvest runs/harvest-q2photo runs/det-v12 --seed 1616 --photo $WEB11 --font-weights runs/fontcheck-v27nclean.json
+  Q29=runs/harvest-q1web,runs/harvest-q1photo,runs/harvest-q2web,runs/harvest-q1shrunk,runs/harvest-q2photo
+  three_cycles runs/rec27next.pt runs/fontcheck-v27nclean.json $Q29 rec86 99 rec87 100 rec88 101
+  $PY -m common.average --out runs/rec28.pt runs/rec27next.pt runs/rec86/last.pt runs/rec87/last.pt \
+      runs/rec88/last.pt
+  $PY -m rec.export --ckpt runs/rec28.pt --fixtures
 }
 
 train_cls() {
