@@ -215,6 +215,19 @@ three_cycles() {
       --threads 5 --tight-ends 0.2 --harvest "$harvests" >> "logs/$8.log" 2>&1
 }
 
+# round_harvests X DET WEIGHTS SEED1 .. SEED5: a round's five harvests with train_rec's $WEB11, cut
+# by DET from 400 browser pages each: runs/harvest-X1web (families unweighted), -X1photo, -X2web,
+# -X1shrunk and -X2photo (photographed, plain, shrunk and left small, photographed), the last four
+# in families weighted by WEIGHTS (rec.fontcheck --clean), the seeds in that order.
+round_harvests() {
+  x=$1 det=$2 fw="--font-weights $3"
+  harvest "runs/harvest-${x}1web" "$det" --seed "$4" $WEB11
+  harvest "runs/harvest-${x}1photo" "$det" --seed "$5" --photo $WEB11 $fw
+  harvest "runs/harvest-${x}2web" "$det" --seed "$6" $WEB11 $fw
+  harvest "runs/harvest-${x}1shrunk" "$det" --seed "$7" --shrunk $WEB11 $fw
+  harvest "runs/harvest-${x}2photo" "$det" --seed "$8" --photo $WEB11 $fw
+}
+
 # det_boxes OUT CKPT: the detector stage CKPT exported to OUT for a harvest to cut with, once.
 det_boxes() {
   need "$2" "the lines are cut with the boxes of $2: run det first"
@@ -624,11 +637,7 @@ train_rec() {
   if fresh; then rm -rf runs/harvest-p1web runs/harvest-p1photo runs/harvest-p2web runs/harvest-p1shrunk \
       runs/harvest-p2photo runs/rec83 runs/rec84 runs/rec85; fi
   $PY -m rec.fontcheck --ckpt runs/rec27.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v27clean.json
-  harvest runs/harvest-p1web runs/det-v11 --seed 3535 $WEB11
-  harvest runs/harvest-p1photo runs/det-v11 --seed 3636 --photo $WEB11 --font-weights runs/fontcheck-v27clean.json
-  harvest runs/harvest-p2web runs/det-v11 --seed 3838 $WEB11 --font-weights runs/fontcheck-v27clean.json
-  harvest runs/harvest-p1shrunk runs/det-v11 --seed 3939 --shrunk $WEB11 --font-weights runs/fontcheck-v27clean.json
-  harvest runs/harvest-p2photo runs/det-v11 --seed 4040 --photo $WEB11 --font-weights runs/fontcheck-v27clean.json
+  round_harvests p runs/det-v11 runs/fontcheck-v27clean.json 3535 3636 3838 3939 4040
   P28=runs/harvest-p1web,runs/harvest-p1photo,runs/harvest-p2web,runs/harvest-p1shrunk,runs/harvest-p2photo
   three_cycles runs/rec27.pt runs/fontcheck-v27clean.json $P28 rec83 96 rec84 97 rec85 98
   $PY -m common.average --out runs/rec27next.pt runs/rec27.pt runs/rec83/last.pt runs/rec84/last.pt \
@@ -639,11 +648,7 @@ train_rec() {
       runs/harvest-q2photo runs/rec86 runs/rec87 runs/rec88; fi
   det_boxes runs/det-v12 det/runs/f5/last.pt
   $PY -m rec.fontcheck --ckpt runs/rec27next.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v27nclean.json
-  harvest runs/harvest-q1web runs/det-v12 --seed 4242 $WEB11
-  harvest runs/harvest-q1photo runs/det-v12 --seed 4545 --photo $WEB11 --font-weights runs/fontcheck-v27nclean.json
-  harvest runs/harvest-q2web runs/det-v12 --seed 1414 $WEB11 --font-weights runs/fontcheck-v27nclean.json
-  harvest runs/harvest-q1shrunk runs/det-v12 --seed 1515 --shrunk $WEB11 --font-weights runs/fontcheck-v27nclean.json
-  harvest runs/harvest-q2photo runs/det-v12 --seed 1616 --photo $WEB11 --font-weights runs/fontcheck-v27nclean.json
+  round_harvests q runs/det-v12 runs/fontcheck-v27nclean.json 4242 4545 1414 1515 1616
   Q29=runs/harvest-q1web,runs/harvest-q1photo,runs/harvest-q2web,runs/harvest-q1shrunk,runs/harvest-q2photo
   three_cycles runs/rec27next.pt runs/fontcheck-v27nclean.json $Q29 rec86 99 rec87 100 rec88 101
   $PY -m common.average --out runs/rec28.pt runs/rec27next.pt runs/rec86/last.pt runs/rec87/last.pt \
