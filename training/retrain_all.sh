@@ -654,6 +654,16 @@ train_rec() {
   $PY -m common.average --out runs/rec28.pt runs/rec27next.pt runs/rec86/last.pt runs/rec87/last.pt \
       runs/rec88/last.pt
   $PY -m rec.export --ckpt runs/rec28.pt --fixtures
+  # The next release's start: v28 averaged with a seventh round of three such cycles from it on
+  # five harvests cut by detector v12 with v28 reading, families weighted by v28's clean reading.
+  if fresh; then rm -rf runs/harvest-r1web runs/harvest-r1photo runs/harvest-r2web runs/harvest-r1shrunk \
+      runs/harvest-r2photo runs/rec89 runs/rec90 runs/rec91; fi
+  $PY -m rec.fontcheck --ckpt runs/rec28.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v28clean.json
+  round_harvests r runs/det-v12 runs/fontcheck-v28clean.json 1717 1818 1919 2020 2121
+  R29=runs/harvest-r1web,runs/harvest-r1photo,runs/harvest-r2web,runs/harvest-r1shrunk,runs/harvest-r2photo
+  three_cycles runs/rec28.pt runs/fontcheck-v28clean.json $R29 rec89 102 rec90 103 rec91 104
+  $PY -m common.average --out runs/rec28next.pt runs/rec28.pt runs/rec89/last.pt runs/rec90/last.pt \
+      runs/rec91/last.pt
 }
 
 train_cls() {
