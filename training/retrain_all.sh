@@ -21,7 +21,7 @@
 #   code lines and option lists styled as editors and help texts show them and the ends of each
 #   line weighed more, v12 with more option lists and the gaps within a line and between close
 #   items of one row weighed more (see train_det).
-# rec (recogniser v29): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v30): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
@@ -36,8 +36,9 @@
 #   v15 and two cycles on lines cut by detectors v8 and v9, v17 the average of v16 and a cycle with
 #   lines cut by detectors v9 and v10 from pages with badges, bullets and menu bars, v18 the
 #   average of v17 and a cycle with lines of code tokens and lines cut from styled code pages,
-#   averaged with a second such cycle, v19 to v29 each the average of the one before and cycles
-#   from it on new harvests, the last two rounds on lines cut by detector v12 (see train_rec).
+#   averaged with a second such cycle, v19 to v30 each the average of the one before (v30: the two
+#   before) and cycles from it on new harvests, the last rounds on lines cut by detector v12 (see
+#   train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
 # rec_cjk (CJK recogniser v12): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
@@ -665,6 +666,18 @@ train_rec() {
   $PY -m common.average --out runs/rec29.pt runs/rec28.pt runs/rec89/last.pt runs/rec90/last.pt \
       runs/rec91/last.pt
   $PY -m rec.export --ckpt runs/rec29.pt --fixtures
+  # v30: v28, v29 and the six ends of its last two rounds averaged, the second round of three such
+  # cycles from v29 on five harvests cut by detector v12 with v29 reading, families weighted by
+  # v29's clean reading.
+  if fresh; then rm -rf runs/harvest-s1web runs/harvest-s1photo runs/harvest-s2web runs/harvest-s1shrunk \
+      runs/harvest-s2photo runs/rec92 runs/rec93 runs/rec94; fi
+  $PY -m rec.fontcheck --ckpt runs/rec29.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v29clean.json
+  round_harvests s runs/det-v12 runs/fontcheck-v29clean.json 2232 3343 4454 5565 6676
+  S30=runs/harvest-s1web,runs/harvest-s1photo,runs/harvest-s2web,runs/harvest-s1shrunk,runs/harvest-s2photo
+  three_cycles runs/rec29.pt runs/fontcheck-v29clean.json $S30 rec92 105 rec93 106 rec94 107
+  $PY -m common.average --out runs/rec30.pt runs/rec28.pt runs/rec29.pt runs/rec89/last.pt runs/rec90/last.pt \
+      runs/rec91/last.pt runs/rec92/last.pt runs/rec93/last.pt runs/rec94/last.pt
+  $PY -m rec.export --ckpt runs/rec30.pt --fixtures
 }
 
 train_cls() {
