@@ -21,7 +21,7 @@
 #   code lines and option lists styled as editors and help texts show them and the ends of each
 #   line weighed more, v12 with more option lists and the gaps within a line and between close
 #   items of one row weighed more (see train_det).
-# rec (recogniser v30): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
+# rec (recogniser v31): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
 #   detector's after. v3.1 is a second cycle of 1500 steps of 48 lines from v3's best, v4 a third,
@@ -36,9 +36,9 @@
 #   v15 and two cycles on lines cut by detectors v8 and v9, v17 the average of v16 and a cycle with
 #   lines cut by detectors v9 and v10 from pages with badges, bullets and menu bars, v18 the
 #   average of v17 and a cycle with lines of code tokens and lines cut from styled code pages,
-#   averaged with a second such cycle, v19 to v30 each the average of the one before (v30: the two
-#   before) and cycles from it on new harvests, the last rounds on lines cut by detector v12 (see
-#   train_rec).
+#   averaged with a second such cycle, v19 to v31 each the average of the one before (v30, v31: the
+#   two before) and cycles from it on new harvests, the last rounds on lines cut by detector v12
+#   (see train_rec).
 # cls (direction classifier v1): 8000 steps beside the recogniser.
 # rec_cjk (CJK recogniser v12): v1 is 4200 steps from the Latin v3 run's weights at step 2000. v1's first
 #   500 steps ran in a 5000-step cycle and its first 1250 with other script shares (see the
@@ -677,7 +677,18 @@ train_rec() {
   three_cycles runs/rec29.pt runs/fontcheck-v29clean.json $S30 rec92 105 rec93 106 rec94 107
   $PY -m common.average --out runs/rec30.pt runs/rec28.pt runs/rec29.pt runs/rec89/last.pt runs/rec90/last.pt \
       runs/rec91/last.pt runs/rec92/last.pt runs/rec93/last.pt runs/rec94/last.pt
+  # v31: v29, v30 and the six ends of the last two rounds averaged, the second round of three such
+  # cycles from v30 on five harvests cut by detector v12 with v29 reading (drawn before v30 is
+  # exported), families weighted by v29's clean reading.
+  if fresh; then rm -rf runs/harvest-t1web runs/harvest-t1photo runs/harvest-t2web runs/harvest-t1shrunk \
+      runs/harvest-t2photo runs/rec95 runs/rec96 runs/rec97; fi
+  round_harvests t runs/det-v12 runs/fontcheck-v29clean.json 7787 8898 1112 1213 1314
   $PY -m rec.export --ckpt runs/rec30.pt --fixtures
+  T31=runs/harvest-t1web,runs/harvest-t1photo,runs/harvest-t2web,runs/harvest-t1shrunk,runs/harvest-t2photo
+  three_cycles runs/rec30.pt runs/fontcheck-v29clean.json $T31 rec95 108 rec96 109 rec97 110
+  $PY -m common.average --out runs/rec31.pt runs/rec29.pt runs/rec30.pt runs/rec92/last.pt runs/rec93/last.pt \
+      runs/rec94/last.pt runs/rec95/last.pt runs/rec96/last.pt runs/rec97/last.pt
+  $PY -m rec.export --ckpt runs/rec31.pt --fixtures
 }
 
 train_cls() {
