@@ -229,6 +229,16 @@ round_harvests() {
   harvest "runs/harvest-${x}2photo" "$det" --seed "$8" --photo $WEB11 $fw
 }
 
+# round_folders X: round_harvests X's five folders, comma-separated, as three_cycles takes them.
+round_folders() {
+  echo "runs/harvest-${1}1web,runs/harvest-${1}1photo,runs/harvest-${1}2web,runs/harvest-${1}1shrunk,runs/harvest-${1}2photo"
+}
+
+# fresh_round X RUN1 RUN2 RUN3: on a fresh start, removes round X's harvests and its three runs.
+fresh_round() {
+  if fresh; then rm -rf runs/harvest-"$1"{1web,1photo,2web,1shrunk,2photo} "runs/$2" "runs/$3" "runs/$4"; fi
+}
+
 # det_boxes OUT CKPT: the detector stage CKPT exported to OUT for a harvest to cut with, once.
 det_boxes() {
   need "$2" "the lines are cut with the boxes of $2: run det first"
@@ -635,57 +645,47 @@ train_rec() {
   $PY -m rec.export --ckpt runs/rec27.pt --fixtures
   # The next release's start: v27 averaged with a fifth round of three such cycles from it on five
   # harvests cut by detector v11 with v27 reading, families weighted by v27's clean reading.
-  if fresh; then rm -rf runs/harvest-p1web runs/harvest-p1photo runs/harvest-p2web runs/harvest-p1shrunk \
-      runs/harvest-p2photo runs/rec83 runs/rec84 runs/rec85; fi
+  fresh_round p rec83 rec84 rec85
   $PY -m rec.fontcheck --ckpt runs/rec27.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v27clean.json
   round_harvests p runs/det-v11 runs/fontcheck-v27clean.json 3535 3636 3838 3939 4040
-  P28=runs/harvest-p1web,runs/harvest-p1photo,runs/harvest-p2web,runs/harvest-p1shrunk,runs/harvest-p2photo
-  three_cycles runs/rec27.pt runs/fontcheck-v27clean.json $P28 rec83 96 rec84 97 rec85 98
+  three_cycles runs/rec27.pt runs/fontcheck-v27clean.json "$(round_folders p)" rec83 96 rec84 97 rec85 98
   $PY -m common.average --out runs/rec27next.pt runs/rec27.pt runs/rec83/last.pt runs/rec84/last.pt \
       runs/rec85/last.pt
   # v28: that start averaged with a round of three such cycles from it on five harvests cut by
   # detector v12 with v27 reading, families weighted by the start's clean reading.
-  if fresh; then rm -rf runs/harvest-q1web runs/harvest-q1photo runs/harvest-q2web runs/harvest-q1shrunk \
-      runs/harvest-q2photo runs/rec86 runs/rec87 runs/rec88; fi
+  fresh_round q rec86 rec87 rec88
   det_boxes runs/det-v12 det/runs/f5/last.pt
   $PY -m rec.fontcheck --ckpt runs/rec27next.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v27nclean.json
   round_harvests q runs/det-v12 runs/fontcheck-v27nclean.json 4242 4545 1414 1515 1616
-  Q29=runs/harvest-q1web,runs/harvest-q1photo,runs/harvest-q2web,runs/harvest-q1shrunk,runs/harvest-q2photo
-  three_cycles runs/rec27next.pt runs/fontcheck-v27nclean.json $Q29 rec86 99 rec87 100 rec88 101
+  three_cycles runs/rec27next.pt runs/fontcheck-v27nclean.json "$(round_folders q)" rec86 99 rec87 100 rec88 101
   $PY -m common.average --out runs/rec28.pt runs/rec27next.pt runs/rec86/last.pt runs/rec87/last.pt \
       runs/rec88/last.pt
   $PY -m rec.export --ckpt runs/rec28.pt --fixtures
   # v29: v28 averaged with a seventh round of three such cycles from it on five harvests cut by
   # detector v12 with v28 reading, families weighted by v28's clean reading.
-  if fresh; then rm -rf runs/harvest-r1web runs/harvest-r1photo runs/harvest-r2web runs/harvest-r1shrunk \
-      runs/harvest-r2photo runs/rec89 runs/rec90 runs/rec91; fi
+  fresh_round r rec89 rec90 rec91
   $PY -m rec.fontcheck --ckpt runs/rec28.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v28clean.json
   round_harvests r runs/det-v12 runs/fontcheck-v28clean.json 1717 1818 1919 2020 2121
-  R29=runs/harvest-r1web,runs/harvest-r1photo,runs/harvest-r2web,runs/harvest-r1shrunk,runs/harvest-r2photo
-  three_cycles runs/rec28.pt runs/fontcheck-v28clean.json $R29 rec89 102 rec90 103 rec91 104
+  three_cycles runs/rec28.pt runs/fontcheck-v28clean.json "$(round_folders r)" rec89 102 rec90 103 rec91 104
   $PY -m common.average --out runs/rec29.pt runs/rec28.pt runs/rec89/last.pt runs/rec90/last.pt \
       runs/rec91/last.pt
   $PY -m rec.export --ckpt runs/rec29.pt --fixtures
   # v30: v28, v29 and the six ends of its last two rounds averaged, the second round of three such
   # cycles from v29 on five harvests cut by detector v12 with v29 reading, families weighted by
   # v29's clean reading.
-  if fresh; then rm -rf runs/harvest-s1web runs/harvest-s1photo runs/harvest-s2web runs/harvest-s1shrunk \
-      runs/harvest-s2photo runs/rec92 runs/rec93 runs/rec94; fi
+  fresh_round s rec92 rec93 rec94
   $PY -m rec.fontcheck --ckpt runs/rec29.pt --clean --lines 300 --jobs 6 --out runs/fontcheck-v29clean.json
   round_harvests s runs/det-v12 runs/fontcheck-v29clean.json 2232 3343 4454 5565 6676
-  S30=runs/harvest-s1web,runs/harvest-s1photo,runs/harvest-s2web,runs/harvest-s1shrunk,runs/harvest-s2photo
-  three_cycles runs/rec29.pt runs/fontcheck-v29clean.json $S30 rec92 105 rec93 106 rec94 107
+  three_cycles runs/rec29.pt runs/fontcheck-v29clean.json "$(round_folders s)" rec92 105 rec93 106 rec94 107
   $PY -m common.average --out runs/rec30.pt runs/rec28.pt runs/rec29.pt runs/rec89/last.pt runs/rec90/last.pt \
       runs/rec91/last.pt runs/rec92/last.pt runs/rec93/last.pt runs/rec94/last.pt
   # v31: v29, v30 and the six ends of the last two rounds averaged, the second round of three such
   # cycles from v30 on five harvests cut by detector v12 with v29 reading (drawn before v30 is
   # exported), families weighted by v29's clean reading.
-  if fresh; then rm -rf runs/harvest-t1web runs/harvest-t1photo runs/harvest-t2web runs/harvest-t1shrunk \
-      runs/harvest-t2photo runs/rec95 runs/rec96 runs/rec97; fi
+  fresh_round t rec95 rec96 rec97
   round_harvests t runs/det-v12 runs/fontcheck-v29clean.json 7787 8898 1112 1213 1314
   $PY -m rec.export --ckpt runs/rec30.pt --fixtures
-  T31=runs/harvest-t1web,runs/harvest-t1photo,runs/harvest-t2web,runs/harvest-t1shrunk,runs/harvest-t2photo
-  three_cycles runs/rec30.pt runs/fontcheck-v29clean.json $T31 rec95 108 rec96 109 rec97 110
+  three_cycles runs/rec30.pt runs/fontcheck-v29clean.json "$(round_folders t)" rec95 108 rec96 109 rec97 110
   $PY -m common.average --out runs/rec31.pt runs/rec29.pt runs/rec30.pt runs/rec92/last.pt runs/rec93/last.pt \
       runs/rec94/last.pt runs/rec95/last.pt runs/rec96/last.pt runs/rec97/last.pt
   $PY -m rec.export --ckpt runs/rec31.pt --fixtures
