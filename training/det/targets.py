@@ -26,6 +26,8 @@ SHORT_WEIGHT = 1.0  # loss weight in and around the region of a short line, see 
 SHORT_LENGTH = 3.0  # a line is short below this many times its height
 SPLIT_WEIGHT = 1.0  # loss weight of the background between two close lines of one row, see split_gaps
 SPLIT_REACH = 2.0   # two lines of one row are close when their gap is under this many times their height
+RING_WEIGHT = 1.0   # loss weight of the background in a band around each line's region, see make_targets
+RING_WIDTH = (3.0, 3.0, 3.0, 3.0)  # px that band reaches out from the region's top, end, bottom and start edge
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -144,7 +146,8 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
     (tiny text), weight END_WEIGHT in the bands across both ends of each line, GAP_WEIGHT in its word
     gaps (when img, the page as RGB, is given), SHORT_WEIGHT in and around a short line's box and 1
     elsewhere; SPLIT_WEIGHT in the background between close lines of one row (split_gaps), so that a
-    heavier gap weight teaches to bridge a word gap without also bridging the gap between two items.
+    heavier gap weight teaches to bridge a word gap without also bridging the gap between two items;
+    RING_WEIGHT in the background within RING_WIDTH px of each region's edges.
 
     The ends carry the first and last glyph: a thin one there (a colon, a period, a bracket, "l")
     holds few pixels, so without the extra weight the region may stop before it and the grown box
@@ -155,6 +158,7 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
     mask = np.ones((h, w), np.uint8)
     weight = np.ones((h, w), np.float32)
     gray = cv2.cvtColor(img, cv2.COLOR_RGB2GRAY) if img is not None and GAP_WEIGHT != 1.0 else None
+    ring = np.zeros((h, w), np.uint8) if RING_WEIGHT != 1.0 else None
     for i, q in enumerate(quads):
         a, b = _side_lengths(q)
         small = min(a, b) < min_side or (tiny is not None and tiny[i])
@@ -185,6 +189,12 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
         sq = shrink_quad(q, s - out)
         pts = np.round((sq - 0.5) * 16).astype(np.int32)
         cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)
+        if ring is not None:
+            # The box is the region grown by a fixed rule, so every pixel that the region's 0.3 level
+            # spreads beyond its target edge widens the box by as much: on a short item a pixel or two
+            # at each side halves its overlap with the ink. The band teaches a sharp edge.
+            rp = np.round((shrink_quad(q, s - out - np.asarray(RING_WIDTH, np.float64)) - 0.5) * 16).astype(np.int32)
+            cv2.fillPoly(ring, [rp], 1, lineType=cv2.LINE_8, shift=4)
         if END_WEIGHT != 1.0:
             for band in end_bands(sq, b):
                 bp = np.round((band - 0.5) * 16).astype(np.int32)
@@ -207,6 +217,8 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
             for gx0, gx1 in gap_columns(gray, q):
                 band = weight[ry0:ry1, gx0:gx1]
                 np.maximum(band, np.where(gt[ry0:ry1, gx0:gx1] > 0, GAP_WEIGHT, 1.0).astype(np.float32), out=band)
+    if ring is not None:
+        np.maximum(weight, np.where((ring > 0) & (gt == 0), RING_WEIGHT, 1.0).astype(np.float32), out=weight)
     if SPLIT_WEIGHT != 1.0:
         keep = np.ones(len(quads), bool) if tiny is None else ~np.asarray(tiny, bool)
         for x0, y0, x1, y1 in split_gaps(quads, keep):

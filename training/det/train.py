@@ -243,6 +243,12 @@ def main():
                     help="loss weight of the background between two close lines of one row (det/targets.py split_gaps)")
     ap.add_argument("--short-weight", type=float, default=targets.SHORT_WEIGHT,
                     help="loss weight in and around the box of each line shorter than three times its height")
+    ap.add_argument("--ring-weight", type=float, default=targets.RING_WEIGHT,
+                    help="loss weight of the background within --ring-width px of each line's region")
+    ap.add_argument("--ring-width", type=lambda v: tuple(float(x) for x in v.split(",")),
+                    default=targets.RING_WIDTH, metavar="TOP,END,BOTTOM,START",
+                    help="px by which the band of --ring-weight reaches out from each edge of the regions "
+                         "(one number: the same at every edge)")
     ap.add_argument("--end-extend", type=float, default=targets.END_EXTEND,
                     help="px by which each target region reaches further at both ends of its line")
     ap.add_argument("--edge-out", type=lambda v: tuple(float(x) for x in v.split(",")),
@@ -286,6 +292,9 @@ def main():
     targets.GAP_WEIGHT = args.gap_weight
     targets.SHORT_WEIGHT = args.short_weight
     targets.SPLIT_WEIGHT = args.split_weight
+    if len(args.ring_width) not in (1, 4):
+        ap.error("--ring-width takes one or four numbers")
+    targets.RING_WEIGHT, targets.RING_WIDTH = args.ring_weight, args.ring_width * (4 // len(args.ring_width))
     if len(args.edge_out) != 4:
         ap.error("--edge-out takes four numbers")
     targets.EDGE_OUT = args.edge_out

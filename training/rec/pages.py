@@ -3,10 +3,12 @@ exported to a candidate model folder, every page set is run through ketrun-ocr w
 pages are scored with the evaluation's scorer (bench/evaluate.py's line counts).
 
   /usr/bin/python3 -m rec.pages CKPT|MODEL_DIR [...] [--sets /tmp/ketrun-val,/tmp/ketrun-val-doc,...]
-                                [--cjk] [--out /tmp/ketrun-cand] [--jobs 4]      (run from training/)
+                                [--cjk] [--det DET_DIR] [--out /tmp/ketrun-cand] [--jobs 4]
+                                                                                  (run from training/)
 
-The page sets are det.valpages's (and rec_cjk.valpages's with --cjk) folders; the detector and the
-rest are the bundled ones. Prints, per checkpoint and set, the share of lines read exactly and
+The page sets are det.valpages's (and rec_cjk.valpages's with --cjk) folders; the detector (unless
+--det names an exported one, which then reads with each recogniser given) and the rest are the
+bundled ones. Prints, per checkpoint and set, the share of lines read exactly and
 the line CER, and the sum of the exact shares over the sets (what a release is chosen on).
 """
 import argparse
@@ -24,11 +26,14 @@ LATIN_SETS = "/tmp/ketrun-val,/tmp/ketrun-val-doc,/tmp/ketrun-val-photo"
 CJK_SETS = "/tmp/ketrun-val-cjk"
 
 
-def read_set(bench, folder, cjk, page_set, out, jobs):
+def read_set(bench, folder, cjk, page_set, out, jobs, det=None):
     """(share of lines exact, line CER) of the page set read by ketrun-ocr with the recogniser in
-    folder, predictions in out (bench/evaluate.py's run and scoring)."""
-    a = types.SimpleNamespace(eval=EVAL, gt=page_set, lang="cjk" if cjk else "latin",
-                              flags=["--quiet", "--jobs", str(jobs), "--rec_model_dir=" + folder])
+    folder (and the detector in det, if given), predictions in out (bench/evaluate.py's run and
+    scoring)."""
+    flags = ["--quiet", "--jobs", str(jobs), "--rec_model_dir=" + folder]
+    if det:
+        flags.append("--det_model_dir=" + os.path.abspath(det))
+    a = types.SimpleNamespace(eval=EVAL, gt=page_set, lang="cjk" if cjk else "latin", flags=flags)
     _, scores, exact = bench.predict(a, BIN, [os.path.join(page_set, "images")], out)
     overall = scores.get("groups", scores.get("scores", {})).get("overall", {})
     return exact["overall"]["exact"], overall.get("cer")
@@ -66,18 +71,23 @@ def main():
     ap.add_argument("--sets")
     ap.add_argument("--out", default="/tmp/ketrun-cand")
     ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--det", help="exported detector folder to read with instead of the bundled one")
     a = ap.parse_args()
     sets = (a.sets or (CJK_SETS if a.cjk else LATIN_SETS)).split(",")
     bench = types.SimpleNamespace(**runpy.run_path(os.path.join(REPO, "bench", "evaluate.py")))
     for ckpt in a.ckpts:
         folder = candidate(ckpt, a.cjk, a.out)
         cells, total = [], 0.0
+        where, name = out_dir(a.out, folder), os.path.basename(folder)
+        if a.det:
+            det_name = os.path.basename(os.path.abspath(a.det))
+            where, name = os.path.join(a.out, det_name + "+" + name), det_name + "+" + name
         for s in sets:
-            out = os.path.join(out_dir(a.out, folder), "set-" + os.path.basename(s))
-            exact, c = read_set(bench, folder, a.cjk, s, out, a.jobs)
+            out = os.path.join(where, "set-" + os.path.basename(s))
+            exact, c = read_set(bench, folder, a.cjk, s, out, a.jobs, a.det)
             total += exact
             cells.append("%s %.3f / %.4f" % (os.path.basename(s), exact, c if c is not None else -1))
-        print("%-40s %s | sum %.3f" % (os.path.basename(folder), " | ".join(cells), total), flush=True)
+        print("%-40s %s | sum %.3f" % (name, " | ".join(cells), total), flush=True)
 
 if __name__ == "__main__":
     main()
