@@ -193,8 +193,8 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
             # The box is the region grown by a fixed rule, so every pixel that the region's 0.3 level
             # spreads beyond its target edge widens the box by as much: on a short item a pixel or two
             # at each side halves its overlap with the ink. The band teaches a sharp edge.
-            rp = np.round((shrink_quad(q, s - out - np.asarray(RING_WIDTH, np.float64)) - 0.5) * 16).astype(np.int32)
-            cv2.fillPoly(ring, [rp], 1, lineType=cv2.LINE_8, shift=4)
+            around = shrink_quad(q, s - out - np.asarray(RING_WIDTH, np.float64))
+            cv2.fillPoly(ring, [np.round((around - 0.5) * 16).astype(np.int32)], 1, lineType=cv2.LINE_8, shift=4)
         if END_WEIGHT != 1.0:
             for band in end_bands(sq, b):
                 bp = np.round((band - 0.5) * 16).astype(np.int32)

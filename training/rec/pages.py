@@ -57,8 +57,11 @@ def candidate(ckpt, cjk, out):
     return folder
 
 
-def out_dir(out, folder):
-    """Where a model folder's predictions go: beside an exported candidate, else under out."""
+def out_dir(out, folder, det=None):
+    """Where a model folder's predictions go: beside an exported candidate, else under out; read
+    with the detector folder det, under out/<det's name>+<folder's name>."""
+    if det:
+        return os.path.join(out, os.path.basename(os.path.abspath(det)) + "+" + os.path.basename(folder))
     if os.path.dirname(folder) == os.path.abspath(out):
         return folder
     return os.path.join(out, "shipped-" + os.path.basename(folder))
@@ -78,10 +81,8 @@ def main():
     for ckpt in a.ckpts:
         folder = candidate(ckpt, a.cjk, a.out)
         cells, total = [], 0.0
-        where, name = out_dir(a.out, folder), os.path.basename(folder)
-        if a.det:
-            det_name = os.path.basename(os.path.abspath(a.det))
-            where, name = os.path.join(a.out, det_name + "+" + name), det_name + "+" + name
+        where = out_dir(a.out, folder, a.det)
+        name = os.path.basename(where) if a.det else os.path.basename(folder)
         for s in sets:
             out = os.path.join(where, "set-" + os.path.basename(s))
             exact, c = read_set(bench, folder, a.cjk, s, out, a.jobs, a.det)
