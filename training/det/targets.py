@@ -28,6 +28,7 @@ SPLIT_WEIGHT = 1.0  # loss weight of the background between two close lines of o
 SPLIT_REACH = 2.0   # two lines of one row are close when their gap is under this many times their height
 RING_WEIGHT = 1.0   # loss weight of the background in a band around each line's region, see make_targets
 RING_WIDTH = (3.0, 3.0, 3.0, 3.0)  # px that band reaches out from the region's top, end, bottom and start edge
+RING_MIN_CONTRAST = 0.0  # lines whose ink measures under this contrast ratio get no band (0: all do)
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -141,13 +142,32 @@ def split_gaps(quads, keep):
     return out
 
 
+def _linear(v):
+    """sRGB values in 0..1 to linear light (the contrast ratio's luminance)."""
+    return np.where(v <= 0.04045, v / 12.92, ((v + 0.055) / 1.055) ** 2.4)
+
+
+def ink_contrast(gray, q):
+    """Contrast ratio (1..21) between a line's ink and its background, measured in gray (the page,
+    0..255) over the line's axis-aligned box: its 5th and 95th percentile. Thin anti-aliased strokes
+    never reach the ink's colour, so small text measures fainter than it is set."""
+    h, w = gray.shape
+    x0, y0 = (max(0, int(np.floor(v))) for v in q.min(axis=0))
+    x1, y1 = min(w, int(np.ceil(q[:, 0].max()))), min(h, int(np.ceil(q[:, 1].max())))
+    if x1 <= x0 or y1 <= y0:
+        return 21.0
+    lo, hi = np.percentile(gray[y0:y1, x0:x1], (5, 95)) / 255.0
+    return float((_linear(hi) + 0.05) / (_linear(lo) + 0.05))
+
+
 def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
     """Returns (gt, mask, weight): gt 1 inside each shrunk line, mask 0 where the loss is ignored
     (tiny text), weight END_WEIGHT in the bands across both ends of each line, GAP_WEIGHT in its word
     gaps (when img, the page as RGB, is given), SHORT_WEIGHT in and around a short line's box and 1
     elsewhere; SPLIT_WEIGHT in the background between close lines of one row (split_gaps), so that a
     heavier gap weight teaches to bridge a word gap without also bridging the gap between two items;
-    RING_WEIGHT in the background within RING_WIDTH px of each region's edges.
+    RING_WEIGHT in the background within RING_WIDTH px of each region's edges (when img is given,
+    only around lines whose ink_contrast is at least RING_MIN_CONTRAST).
 
     The ends carry the first and last glyph: a thin one there (a colon, a period, a bracket, "l")
     holds few pixels, so without the extra weight the region may stop before it and the grown box
@@ -159,6 +179,7 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
     weight = np.ones((h, w), np.float32)
     gray = cv2.cvtColor(img, cv2.COLOR_RGB2GRAY) if img is not None and GAP_WEIGHT != 1.0 else None
     ring = np.zeros((h, w), np.uint8) if RING_WEIGHT != 1.0 else None
+    ring_gray = cv2.cvtColor(img, cv2.COLOR_RGB2GRAY) if img is not None and RING_MIN_CONTRAST > 0 else None
     for i, q in enumerate(quads):
         a, b = _side_lengths(q)
         small = min(a, b) < min_side or (tiny is not None and tiny[i])
@@ -189,7 +210,9 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
         sq = shrink_quad(q, s - out)
         pts = np.round((sq - 0.5) * 16).astype(np.int32)
         cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)
-        if ring is not None:
+        # A faint line's map is weak all over: a band that punishes its edges teaches the model to
+        # draw it under the engine's threshold altogether, so faint lines keep their soft edges.
+        if ring is not None and (ring_gray is None or ink_contrast(ring_gray, q) >= RING_MIN_CONTRAST):
             # The box is the region grown by a fixed rule, so every pixel that the region's 0.3 level
             # spreads beyond its target edge widens the box by as much: on a short item a pixel or two
             # at each side halves its overlap with the ink. The band teaches a sharp edge.

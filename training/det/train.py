@@ -249,6 +249,8 @@ def main():
                     default=targets.RING_WIDTH, metavar="TOP,END,BOTTOM,START",
                     help="px by which the band of --ring-weight reaches out from each edge of the regions "
                          "(one number: the same at every edge)")
+    ap.add_argument("--ring-min-contrast", type=float, default=targets.RING_MIN_CONTRAST,
+                    help="lines whose ink measures under this contrast ratio (1-21) get no --ring-weight band")
     ap.add_argument("--end-extend", type=float, default=targets.END_EXTEND,
                     help="px by which each target region reaches further at both ends of its line")
     ap.add_argument("--edge-out", type=lambda v: tuple(float(x) for x in v.split(",")),
@@ -295,6 +297,7 @@ def main():
     if len(args.ring_width) not in (1, 4):
         ap.error("--ring-width takes one or four numbers")
     targets.RING_WEIGHT, targets.RING_WIDTH = args.ring_weight, args.ring_width * (4 // len(args.ring_width))
+    targets.RING_MIN_CONTRAST = args.ring_min_contrast
     if len(args.edge_out) != 4:
         ap.error("--edge-out takes four numbers")
     targets.EDGE_OUT = args.edge_out
