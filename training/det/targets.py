@@ -29,6 +29,7 @@ SPLIT_REACH = 2.0   # two lines of one row are close when their gap is under thi
 RING_WEIGHT = 1.0   # loss weight of the background in a band around each line's region, see make_targets
 RING_WIDTH = (3.0, 3.0, 3.0, 3.0)  # px that band reaches out from the region's top, end, bottom and start edge
 RING_MIN_CONTRAST = 0.0  # lines whose ink measures under this contrast ratio get no band (0: all do)
+FAINT_EXTRA_SHRINK = None  # EXTRA_SHRINK of those faint lines, without END_EXTEND (None: as the others)
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -167,7 +168,8 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
     elsewhere; SPLIT_WEIGHT in the background between close lines of one row (split_gaps), so that a
     heavier gap weight teaches to bridge a word gap without also bridging the gap between two items;
     RING_WEIGHT in the background within RING_WIDTH px of each region's edges (when img is given,
-    only around lines whose ink_contrast is at least RING_MIN_CONTRAST).
+    only around lines whose ink_contrast is at least RING_MIN_CONTRAST; the fainter ones are moved in
+    by FAINT_EXTRA_SHRINK, when given, instead of EXTRA_SHRINK and END_EXTEND).
 
     The ends carry the first and last glyph: a thin one there (a colon, a period, a bracket, "l")
     holds few pixels, so without the extra weight the region may stop before it and the grown box
@@ -187,19 +189,24 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
             pts = np.round((q - 0.5) * 16).astype(np.int32)
             cv2.fillPoly(mask, [pts], 0, lineType=cv2.LINE_8, shift=4)
             continue
+        # A faint line's map is weak all over: a band that punishes its edges teaches the model to
+        # draw it under the engine's threshold altogether, so faint lines keep their soft edges, and
+        # with them the region that was learnt without the band (FAINT_EXTRA_SHRINK).
+        faint = ring is not None and ring_gray is not None and ink_contrast(ring_gray, q) < RING_MIN_CONTRAST
+        extra = FAINT_EXTRA_SHRINK if faint and FAINT_EXTRA_SHRINK is not None else EXTRA_SHRINK
         # +0.5 px: an ideal region rasterised this way, dilated 2x2 and mapped back to integers gives the
         # line box within +-0.5 px; +0.3 px more: the trained model's 0.3-level contour lies a little outside
         # the target's edge (measured on synthetic validation pages). Keep at least ~1.5 px of region height.
         m = box_margin(b)
-        s = min(shrink_distance(a + 2 * m, b + 2 * m) + EXTRA_SHRINK - m, (min(a, b) - 1.5) / 2)
+        s = min(shrink_distance(a + 2 * m, b + 2 * m) + extra - m, (min(a, b) - 1.5) / 2)
         # END_EXTEND: the ends lie further out than the sides, so that the region reaches over a
         # thin last or first glyph (a period, a colon) whose few pixels the model tends to stop at.
         # EDGE_OUT moves each edge on its own: the trained model leaves less room at a line's end
         # and below it than at its start and above it (a thin last glyph, a few descenders).
         # EDGE_OUT_REL does so in proportion to the height: the room that the model leaves above and
         # before a line grows with its size.
-        out = np.asarray(EDGE_OUT, np.float64) + np.asarray(EDGE_OUT_REL, np.float64) * b \
-            + (0.0, END_EXTEND, 0.0, END_EXTEND)
+        end = 0.0 if faint and FAINT_EXTRA_SHRINK is not None else END_EXTEND
+        out = np.asarray(EDGE_OUT, np.float64) + np.asarray(EDGE_OUT_REL, np.float64) * b + (0.0, end, 0.0, end)
         # MIN_KERNEL_LENGTH: a lone narrow glyph ("1", "l", ":") leaves a region a pixel or two
         # long, too thin for the map to draw, so such items went unfound; their ends are moved in
         # less (and the grown box is a little wider than the ink plus its margin).
@@ -210,9 +217,7 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
         sq = shrink_quad(q, s - out)
         pts = np.round((sq - 0.5) * 16).astype(np.int32)
         cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)
-        # A faint line's map is weak all over: a band that punishes its edges teaches the model to
-        # draw it under the engine's threshold altogether, so faint lines keep their soft edges.
-        if ring is not None and (ring_gray is None or ink_contrast(ring_gray, q) >= RING_MIN_CONTRAST):
+        if ring is not None and not faint:
             # The box is the region grown by a fixed rule, so every pixel that the region's 0.3 level
             # spreads beyond its target edge widens the box by as much: on a short item a pixel or two
             # at each side halves its overlap with the ink. The band teaches a sharp edge.

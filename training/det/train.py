@@ -251,6 +251,9 @@ def main():
                          "(one number: the same at every edge)")
     ap.add_argument("--ring-min-contrast", type=float, default=targets.RING_MIN_CONTRAST,
                     help="lines whose ink measures under this contrast ratio (1-21) get no --ring-weight band")
+    ap.add_argument("--faint-shrink", type=float, default=targets.FAINT_EXTRA_SHRINK,
+                    help="with --ring-min-contrast: --extra-shrink of the lines spared the band (and no "
+                         "--end-extend for them; default: as the others)")
     ap.add_argument("--end-extend", type=float, default=targets.END_EXTEND,
                     help="px by which each target region reaches further at both ends of its line")
     ap.add_argument("--edge-out", type=lambda v: tuple(float(x) for x in v.split(",")),
@@ -297,7 +300,7 @@ def main():
     if len(args.ring_width) not in (1, 4):
         ap.error("--ring-width takes one or four numbers")
     targets.RING_WEIGHT, targets.RING_WIDTH = args.ring_weight, args.ring_width * (4 // len(args.ring_width))
-    targets.RING_MIN_CONTRAST = args.ring_min_contrast
+    targets.RING_MIN_CONTRAST, targets.FAINT_EXTRA_SHRINK = args.ring_min_contrast, args.faint_shrink
     if len(args.edge_out) != 4:
         ap.error("--edge-out takes four numbers")
     targets.EDGE_OUT = args.edge_out
