@@ -30,6 +30,7 @@ RING_WEIGHT = 1.0   # loss weight of the background in a band around each line's
 RING_WIDTH = (3.0, 3.0, 3.0, 3.0)  # px that band reaches out from the region's top, end, bottom and start edge
 RING_MIN_CONTRAST = 0.0  # lines whose ink measures under this contrast ratio get no band (0: all do)
 FAINT_EXTRA_SHRINK = None  # EXTRA_SHRINK of those faint lines, without END_EXTEND (None: as the others)
+RING_SPARE_SHORT = False  # short lines (under SHORT_LENGTH times their height) are spared the band as faint ones
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -168,8 +169,9 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
     elsewhere; SPLIT_WEIGHT in the background between close lines of one row (split_gaps), so that a
     heavier gap weight teaches to bridge a word gap without also bridging the gap between two items;
     RING_WEIGHT in the background within RING_WIDTH px of each region's edges (when img is given,
-    only around lines whose ink_contrast is at least RING_MIN_CONTRAST; the fainter ones are moved in
-    by FAINT_EXTRA_SHRINK, when given, instead of EXTRA_SHRINK and END_EXTEND).
+    only around lines whose ink_contrast is at least RING_MIN_CONTRAST and, with RING_SPARE_SHORT,
+    that are not short; the lines spared are moved in by FAINT_EXTRA_SHRINK, when given, instead of
+    EXTRA_SHRINK and END_EXTEND).
 
     The ends carry the first and last glyph: a thin one there (a colon, a period, a bracket, "l")
     holds few pixels, so without the extra weight the region may stop before it and the grown box
@@ -192,7 +194,10 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
         # A faint line's map is weak all over: a band that punishes its edges teaches the model to
         # draw it under the engine's threshold altogether, so faint lines keep their soft edges, and
         # with them the region that was learnt without the band (FAINT_EXTRA_SHRINK).
-        faint = ring is not None and ring_gray is not None and ink_contrast(ring_gray, q) < RING_MIN_CONTRAST
+        # A short item's few region pixels lie mostly near its edge: a sharper edge there lowers the
+        # mean probability that the box score takes, and small items are lost (RING_SPARE_SHORT).
+        faint = ring is not None and ((RING_SPARE_SHORT and a < SHORT_LENGTH * b) or (
+            ring_gray is not None and ink_contrast(ring_gray, q) < RING_MIN_CONTRAST))
         extra = FAINT_EXTRA_SHRINK if faint and FAINT_EXTRA_SHRINK is not None else EXTRA_SHRINK
         # +0.5 px: an ideal region rasterised this way, dilated 2x2 and mapped back to integers gives the
         # line box within +-0.5 px; +0.3 px more: the trained model's 0.3-level contour lies a little outside
