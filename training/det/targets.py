@@ -13,6 +13,7 @@ import cv2
 import numpy as np
 
 from common.boxes import box_margin
+from det import synth
 
 UNCLIP = 1.6
 EXTRA_SHRINK = 0.8  # px per side, see make_targets
@@ -144,11 +145,6 @@ def split_gaps(quads, keep):
     return out
 
 
-def _linear(v):
-    """sRGB values in 0..1 to linear light (the contrast ratio's luminance)."""
-    return np.where(v <= 0.04045, v / 12.92, ((v + 0.055) / 1.055) ** 2.4)
-
-
 def ink_contrast(gray, q):
     """Contrast ratio (1..21) between a line's ink and its background, measured in gray (the page,
     0..255) over the line's axis-aligned box: its 5th and 95th percentile. Thin anti-aliased strokes
@@ -158,8 +154,8 @@ def ink_contrast(gray, q):
     x1, y1 = min(w, int(np.ceil(q[:, 0].max()))), min(h, int(np.ceil(q[:, 1].max())))
     if x1 <= x0 or y1 <= y0:
         return 21.0
-    lo, hi = np.percentile(gray[y0:y1, x0:x1], (5, 95)) / 255.0
-    return float((_linear(hi) + 0.05) / (_linear(lo) + 0.05))
+    lo, hi = np.percentile(gray[y0:y1, x0:x1], (5, 95))
+    return synth.contrast_ratio((lo, lo, lo), (hi, hi, hi))
 
 
 def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
@@ -181,9 +177,11 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
     gt = np.zeros((h, w), np.uint8)
     mask = np.ones((h, w), np.uint8)
     weight = np.ones((h, w), np.float32)
-    gray = cv2.cvtColor(img, cv2.COLOR_RGB2GRAY) if img is not None and GAP_WEIGHT != 1.0 else None
     ring = np.zeros((h, w), np.uint8) if RING_WEIGHT != 1.0 else None
-    ring_gray = cv2.cvtColor(img, cv2.COLOR_RGB2GRAY) if img is not None and RING_MIN_CONTRAST > 0 else None
+    measure = img is not None and (GAP_WEIGHT != 1.0 or (ring is not None and RING_MIN_CONTRAST > 0))
+    page_gray = cv2.cvtColor(img, cv2.COLOR_RGB2GRAY) if measure else None
+    gray = page_gray if GAP_WEIGHT != 1.0 else None
+    ring_gray = page_gray if RING_MIN_CONTRAST > 0 else None
     for i, q in enumerate(quads):
         a, b = _side_lengths(q)
         small = min(a, b) < min_side or (tiny is not None and tiny[i])
@@ -196,9 +194,10 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
         # with them the region that was learnt without the band (FAINT_EXTRA_SHRINK).
         # A short item's few region pixels lie mostly near its edge: a sharper edge there lowers the
         # mean probability that the box score takes, and small items are lost (RING_SPARE_SHORT).
-        faint = ring is not None and ((RING_SPARE_SHORT and a < SHORT_LENGTH * b) or (
+        spared = ring is not None and ((RING_SPARE_SHORT and a < SHORT_LENGTH * b) or (
             ring_gray is not None and ink_contrast(ring_gray, q) < RING_MIN_CONTRAST))
-        extra = FAINT_EXTRA_SHRINK if faint and FAINT_EXTRA_SHRINK is not None else EXTRA_SHRINK
+        plain = spared and FAINT_EXTRA_SHRINK is not None   # the targets learnt without the band
+        extra = FAINT_EXTRA_SHRINK if plain else EXTRA_SHRINK
         # +0.5 px: an ideal region rasterised this way, dilated 2x2 and mapped back to integers gives the
         # line box within +-0.5 px; +0.3 px more: the trained model's 0.3-level contour lies a little outside
         # the target's edge (measured on synthetic validation pages). Keep at least ~1.5 px of region height.
@@ -210,7 +209,7 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
         # and below it than at its start and above it (a thin last glyph, a few descenders).
         # EDGE_OUT_REL does so in proportion to the height: the room that the model leaves above and
         # before a line grows with its size.
-        end = 0.0 if faint and FAINT_EXTRA_SHRINK is not None else END_EXTEND
+        end = 0.0 if plain else END_EXTEND
         out = np.asarray(EDGE_OUT, np.float64) + np.asarray(EDGE_OUT_REL, np.float64) * b + (0.0, end, 0.0, end)
         # MIN_KERNEL_LENGTH: a lone narrow glyph ("1", "l", ":") leaves a region a pixel or two
         # long, too thin for the map to draw, so such items went unfound; their ends are moved in
@@ -222,7 +221,7 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
         sq = shrink_quad(q, s - out)
         pts = np.round((sq - 0.5) * 16).astype(np.int32)
         cv2.fillPoly(gt, [pts], 1, lineType=cv2.LINE_8, shift=4)
-        if ring is not None and not faint:
+        if ring is not None and not spared:
             # The box is the region grown by a fixed rule, so every pixel that the region's 0.3 level
             # spreads beyond its target edge widens the box by as much: on a short item a pixel or two
             # at each side halves its overlap with the ink. The band teaches a sharp edge.
