@@ -32,6 +32,7 @@ RING_WIDTH = (3.0, 3.0, 3.0, 3.0)  # px that band reaches out from the region's 
 RING_MIN_CONTRAST = 0.0  # lines whose ink measures under this contrast ratio get no band (0: all do)
 FAINT_EXTRA_SHRINK = None  # EXTRA_SHRINK of those faint lines, without END_EXTEND (None: as the others)
 RING_SPARE_SHORT = False  # short lines (under SHORT_LENGTH times their height) are spared the band as faint ones
+RING_MIN_HEIGHT = 0.0    # lines whose ink is under this many px high are spared the band as faint ones (0: none)
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -165,8 +166,8 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
     elsewhere; SPLIT_WEIGHT in the background between close lines of one row (split_gaps), so that a
     heavier gap weight teaches to bridge a word gap without also bridging the gap between two items;
     RING_WEIGHT in the background within RING_WIDTH px of each region's edges (when img is given,
-    only around lines whose ink_contrast is at least RING_MIN_CONTRAST and, with RING_SPARE_SHORT,
-    that are not short; the lines spared are moved in by FAINT_EXTRA_SHRINK, when given, instead of
+    only around lines whose ink_contrast is at least RING_MIN_CONTRAST, that are at least
+    RING_MIN_HEIGHT high and, with RING_SPARE_SHORT, that are not short; the lines spared are moved in by FAINT_EXTRA_SHRINK, when given, instead of
     EXTRA_SHRINK and END_EXTEND).
 
     The ends carry the first and last glyph: a thin one there (a colon, a period, a bracket, "l")
@@ -194,7 +195,9 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
         # with them the region that was learnt without the band (FAINT_EXTRA_SHRINK).
         # A short item's few region pixels lie mostly near its edge: a sharper edge there lowers the
         # mean probability that the box score takes, and small items are lost (RING_SPARE_SHORT).
-        spared = ring is not None and ((RING_SPARE_SHORT and a < SHORT_LENGTH * b) or (
+        # Small text is thin and pale for the same reason: its anti-aliased strokes never reach the
+        # ink's colour, so its map is weak as a faint line's is (RING_MIN_HEIGHT).
+        spared = ring is not None and ((RING_SPARE_SHORT and a < SHORT_LENGTH * b) or b < RING_MIN_HEIGHT or (
             ring_gray is not None and ink_contrast(ring_gray, q) < RING_MIN_CONTRAST))
         plain = spared and FAINT_EXTRA_SHRINK is not None   # the targets learnt without the band
         extra = FAINT_EXTRA_SHRINK if plain else EXTRA_SHRINK

@@ -254,6 +254,9 @@ def main():
     ap.add_argument("--faint-shrink", type=float, default=targets.FAINT_EXTRA_SHRINK,
                     help="with --ring-min-contrast: --extra-shrink of the lines spared the band (and no "
                          "--end-extend for them; default: as the others)")
+    ap.add_argument("--ring-min-height", type=float, default=targets.RING_MIN_HEIGHT,
+                    help="lines whose ink is under this many px high are spared the --ring-weight band as "
+                         "faint ones are (and get --faint-shrink)")
     ap.add_argument("--ring-spare-short", action="store_true",
                     help="lines shorter than three times their height are spared the --ring-weight band "
                          "as faint ones are (and get --faint-shrink)")
@@ -304,7 +307,7 @@ def main():
         ap.error("--ring-width takes one or four numbers")
     targets.RING_WEIGHT, targets.RING_WIDTH = args.ring_weight, args.ring_width * (4 // len(args.ring_width))
     targets.RING_MIN_CONTRAST, targets.FAINT_EXTRA_SHRINK = args.ring_min_contrast, args.faint_shrink
-    targets.RING_SPARE_SHORT = args.ring_spare_short
+    targets.RING_SPARE_SHORT, targets.RING_MIN_HEIGHT = args.ring_spare_short, args.ring_min_height
     if len(args.edge_out) != 4:
         ap.error("--edge-out takes four numbers")
     targets.EDGE_OUT = args.edge_out
