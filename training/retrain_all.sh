@@ -8,7 +8,7 @@
 # `python3 -m <package>.<module>`; each trainer's log (training/logs/, det's also in its run
 # folder) starts with the commit, the library versions and the settings.
 #
-# det (detector v12): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
+# det (detector v13): detector v2 (checkpoints/det_v2.pt, one fresh 5000-step run of det.train's
 #   defaults with the targets of then, before box_margin) fine-tuned 2500 steps on the grown-box
 #   targets, then 1200 steps more from that run's best with the target regions moved in 1.2 px per
 #   side instead of 0.8 (the first stage's boxes left 3.2-3.8 px around the ink and lost short
@@ -20,7 +20,8 @@
 #   list bullets, menu bars, icons in table cells, numeric columns, terms and lone items, v11 with
 #   code lines and option lists styled as editors and help texts show them and the ends of each
 #   line weighed more, v12 with more option lists and the gaps within a line and between close
-#   items of one row weighed more (see train_det).
+#   items of one row weighed more, v13 the average of v12 and three stages from it with the
+#   background around each line weighed, faint and small lines spared (see train_det).
 # rec (recogniser v31): v3 is one cosine cycle of 5000 steps of 32 lines; synthetic lines to step
 #   2500, then 35 % of each batch cut by the engine from 400 synthetic pages (rec.harvest, needs the
 #   built worker in build/bin): with the first det stage's boxes to step 3500, with the shipped
@@ -189,8 +190,22 @@ train_det() {
   $PY -m det.train --run det/runs/f5 --init det/runs/q7/last.pt $DET11 --photo-share 0.3 --steps 2400 --lr 1e-4 \
       --seed 20270174 --threads 4 --workers 3 --browser-pages $C2,runs/webpages-opt1 --browser-share 0.7 \
       --lead-tokens 0.3 --end-weight 1.5 --gap-weight 5 --split-weight 10 >> logs/det12.log 2>&1
-  $PY -m det.export --ckpt det/runs/f5/last.pt
   $PY -m det.validate --ckpt det/runs/f5/last.pt --synthetic 100
+  # v13: v12 and three 1200-step stages from it averaged weight by weight; each stage weighs the
+  # background within 3 px of each line's region 6 times (r27 and r29 above and below it only,
+  # with the regions' ends 0.4 px further out; r28 all round), except around the lines under
+  # 2.5:1 contrast or under 14 px of ink, which keep v12's targets.
+  if fresh; then rm -rf det/runs/r27 det/runs/r28 det/runs/r29; fi
+  DET12="--init det/runs/f5/last.pt $DET11 --photo-share 0.3 --browser-pages $C2,runs/webpages-opt1 --browser-share 0.7
+      --lead-tokens 0.3 --end-weight 1.5 --gap-weight 5 --split-weight 10 --threads 4 --workers 3 --steps 1200 --lr 6e-5
+      --extra-shrink 0.6 --ring-weight 6 --ring-min-contrast 2.5 --faint-shrink 1.0 --ring-min-height 14"
+  $PY -m det.train --run det/runs/r27 $DET12 --seed 20270205 --ring-width 3,0,3,0 --end-extend 0.4 >> logs/det13.log 2>&1
+  $PY -m det.train --run det/runs/r28 $DET12 --seed 20270206 >> logs/det13.log 2>&1
+  $PY -m det.train --run det/runs/r29 $DET12 --seed 20270207 --ring-width 3,0,3,0 --end-extend 0.4 >> logs/det13.log 2>&1
+  $PY -m common.average --out det/runs/v13.pt det/runs/f5/last.pt det/runs/r27/last.pt det/runs/r28/last.pt \
+      det/runs/r29/last.pt
+  $PY -m det.export --ckpt det/runs/v13.pt
+  $PY -m det.validate --ckpt det/runs/v13.pt --synthetic 100
 }
 
 # harvest OUT DET_MODEL_DIR [rec.harvest options]: the engine-cut lines of 400 pages (seed 7777
