@@ -33,6 +33,7 @@ RING_MIN_CONTRAST = 0.0  # lines whose ink measures under this contrast ratio ge
 FAINT_EXTRA_SHRINK = None  # EXTRA_SHRINK of those faint lines, without END_EXTEND (None: as the others)
 RING_SPARE_SHORT = False  # short lines (under SHORT_LENGTH times their height) are spared the band as faint ones
 RING_MIN_HEIGHT = 0.0    # lines whose ink is under this many px high are spared the band as faint ones (0: none)
+SHORT_MARGIN = None      # px a short line's grown box leaves around its ink (None: box_margin, as the others)
 
 
 def shrink_distance(a, b, unclip=UNCLIP):
@@ -204,7 +205,10 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
         # +0.5 px: an ideal region rasterised this way, dilated 2x2 and mapped back to integers gives the
         # line box within +-0.5 px; +0.3 px more: the trained model's 0.3-level contour lies a little outside
         # the target's edge (measured on synthetic validation pages). Keep at least ~1.5 px of region height.
-        m = box_margin(b)
+        # SHORT_MARGIN: the scorer matches a box at IoU 0.5, and on a short item a box margin of
+        # 1.6-1.8 px around the ink already takes its IoU down to about 0.6, so every pixel that the
+        # map spreads beyond it loses the item; a smaller margin leaves such items room.
+        m = SHORT_MARGIN if SHORT_MARGIN is not None and a < SHORT_LENGTH * b else box_margin(b)
         s = min(shrink_distance(a + 2 * m, b + 2 * m) + extra - m, (min(a, b) - 1.5) / 2)
         # END_EXTEND: the ends lie further out than the sides, so that the region reaches over a
         # thin last or first glyph (a period, a colon) whose few pixels the model tends to stop at.

@@ -257,6 +257,9 @@ def main():
     ap.add_argument("--ring-min-height", type=float, default=targets.RING_MIN_HEIGHT,
                     help="lines whose ink is under this many px high are spared the --ring-weight band as "
                          "faint ones are (and get --faint-shrink)")
+    ap.add_argument("--short-margin", type=float, default=targets.SHORT_MARGIN,
+                    help="px that the grown box of a line shorter than three times its height leaves around "
+                         "its ink (default: the margin of every line, 1 + 0.06 of its height)")
     ap.add_argument("--ring-spare-short", action="store_true",
                     help="lines shorter than three times their height are spared the --ring-weight band "
                          "as faint ones are (and get --faint-shrink)")
@@ -308,6 +311,7 @@ def main():
     targets.RING_WEIGHT, targets.RING_WIDTH = args.ring_weight, args.ring_width * (4 // len(args.ring_width))
     targets.RING_MIN_CONTRAST, targets.FAINT_EXTRA_SHRINK = args.ring_min_contrast, args.faint_shrink
     targets.RING_SPARE_SHORT, targets.RING_MIN_HEIGHT = args.ring_spare_short, args.ring_min_height
+    targets.SHORT_MARGIN = args.short_margin
     if len(args.edge_out) != 4:
         ap.error("--edge-out takes four numbers")
     targets.EDGE_OUT = args.edge_out
