@@ -168,8 +168,8 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
     heavier gap weight teaches to bridge a word gap without also bridging the gap between two items;
     RING_WEIGHT in the background within RING_WIDTH px of each region's edges (when img is given,
     only around lines whose ink_contrast is at least RING_MIN_CONTRAST, that are at least
-    RING_MIN_HEIGHT high and, with RING_SPARE_SHORT, that are not short; the lines spared are moved in by FAINT_EXTRA_SHRINK, when given, instead of
-    EXTRA_SHRINK and END_EXTEND).
+    RING_MIN_HEIGHT high and, with RING_SPARE_SHORT, that are not short; the lines spared are
+    moved in by FAINT_EXTRA_SHRINK, when given, instead of EXTRA_SHRINK and END_EXTEND).
 
     The ends carry the first and last glyph: a thin one there (a colon, a period, a bracket, "l")
     holds few pixels, so without the extra weight the region may stop before it and the grown box
@@ -198,7 +198,8 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
         # mean probability that the box score takes, and small items are lost (RING_SPARE_SHORT).
         # Small text is thin and pale for the same reason: its anti-aliased strokes never reach the
         # ink's colour, so its map is weak as a faint line's is (RING_MIN_HEIGHT).
-        spared = ring is not None and ((RING_SPARE_SHORT and a < SHORT_LENGTH * b) or b < RING_MIN_HEIGHT or (
+        short = a < SHORT_LENGTH * b
+        spared = ring is not None and ((RING_SPARE_SHORT and short) or b < RING_MIN_HEIGHT or (
             ring_gray is not None and ink_contrast(ring_gray, q) < RING_MIN_CONTRAST))
         plain = spared and FAINT_EXTRA_SHRINK is not None   # the targets learnt without the band
         extra = FAINT_EXTRA_SHRINK if plain else EXTRA_SHRINK
@@ -208,7 +209,7 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
         # SHORT_MARGIN: the scorer matches a box at IoU 0.5, and on a short item a box margin of
         # 1.6-1.8 px around the ink already takes its IoU down to about 0.6, so every pixel that the
         # map spreads beyond it loses the item; a smaller margin leaves such items room.
-        m = SHORT_MARGIN if SHORT_MARGIN is not None and a < SHORT_LENGTH * b else box_margin(b)
+        m = SHORT_MARGIN if SHORT_MARGIN is not None and short else box_margin(b)
         s = min(shrink_distance(a + 2 * m, b + 2 * m) + extra - m, (min(a, b) - 1.5) / 2)
         # END_EXTEND: the ends lie further out than the sides, so that the region reaches over a
         # thin last or first glyph (a period, a colon) whose few pixels the model tends to stop at.
@@ -238,7 +239,7 @@ def make_targets(h, w, quads, tiny=None, min_side=3.0, img=None):
             for band in end_bands(sq, b):
                 bp = np.round((band - 0.5) * 16).astype(np.int32)
                 cv2.fillPoly(weight, [bp], END_WEIGHT, lineType=cv2.LINE_8, shift=4)
-        if SHORT_WEIGHT != 1.0 and a < SHORT_LENGTH * b:
+        if SHORT_WEIGHT != 1.0 and short:
             # A short line's region holds few pixels, and most of them lie near its edge, where the
             # map falls off: its mean probability, which the box score takes, stays under the
             # engine's 0.5 unless the region is drawn solid up to its edge and nothing beside it.

@@ -31,7 +31,7 @@ EDGES = ("top", "end", "bottom", "start")
 MOVES = [("box", (0, 0, 0, 0))] + [
     ("%s%+d" % (edge, d), tuple(d if j == i else 0 for j in range(4)))
     for i, edge in enumerate(EDGES) for d in (-1, 1)]
-HEIGHT_BANDS = ((5, 10), (10, 14), (14, 20), (20, 1000))
+HEIGHT_BANDS = ((5, 10), (10, 14), (14, 20), (20, None))  # px of ink; None: no upper bound
 
 _net = None
 
@@ -93,10 +93,10 @@ def main():
     print("changed by some one-pixel move %.4f; exact through every box %.4f" % (
         changed.any(1).mean(), exact.all(1).mean()))
     for lo, hi in HEIGHT_BANDS:
-        band = (heights >= lo) & (heights < hi)
+        band = (heights >= lo) & (heights < (hi or np.inf))
         if band.any():
             print("  ink %d-%s px: %d lines, exact %.3f, changed by some move %.3f" % (
-                lo, hi if hi < 1000 else "", band.sum(), exact[band, 0].mean(), changed[band].any(1).mean()))
+                lo, hi or "", band.sum(), exact[band, 0].mean(), changed[band].any(1).mean()))
 
 
 if __name__ == "__main__":
